@@ -1,0 +1,15 @@
+// The program's one interposer on a binding, and its tree hook.
+#pragma once
+
+#include "gem.h"
+
+// Returns tree and changes nothing.
+OBJECT *aesfix_userdefs(OBJECT *tree);
+
+extern "C" {
+// Interposed on mt_wind_create_grect with the linker's --wrap: on an AES of
+// version 0x3FF or lower that does not answer "?AGI", the kind loses its
+// bits above 0x0FFF before the real binding creates the window.
+short __wrap_mt_wind_create_grect(short kind, const GRECT *max, short *global);
+short __real_mt_wind_create_grect(short kind, const GRECT *max, short *global);
+}
