@@ -1,0 +1,240 @@
+// The rules of the one game. This file owns all of its state: the random
+// generator, the level and score, the player, the rubble of the board, the
+// table of pursuers in the order they were placed (destroyed ones keep their
+// record with the live flag cleared), and the move list of the last turn.
+//
+// Invariants while a level is played (not dead, some pursuer alive): no two
+// live pursuers share a cell, none stands on rubble or on the player, the
+// player never stands on rubble, and `alive` is the number of records whose
+// live flag is set. Rubble only grows within a level. A refused action
+// changes nothing at all. The generator is a 64-bit linear congruential one;
+// every draw is made in a fixed order, so one seed always gives one game.
+// Everything is a fixed-size static: nothing is ever allocated.
+#include "game/game.h"
+
+#include <cstring>
+
+namespace {
+
+struct zyrok_rec {
+  int16_t x, y, live;
+};
+
+constexpr int CELLS = GAME_W * GAME_H;
+constexpr int16_t LEVEL_MAX = INT16_MAX;
+
+uint64_t rnd_state = 1;
+int16_t level;
+int64_t score;
+int16_t px, py;
+int16_t pfx, pfy;
+uint8_t walked;
+uint8_t dead;
+uint8_t screwdriver;
+uint8_t rubble[CELLS];
+zyrok_rec zyrok[GAME_MAX_REVAZI];
+int16_t n_revazi;
+int16_t alive;
+game_move_rec moves[GAME_MAX_REVAZI];
+int16_t n_moves;
+
+// One draw: a number from 0 to 32767.
+int rnd() {
+  rnd_state = rnd_state * 1103515245u + 12345u;
+  return static_cast<int>((rnd_state >> 16) & 0x7FFF);
+}
+
+// A random cell: the column is drawn first, then the row.
+void rnd_cell(int16_t *x, int16_t *y) {
+  *x = static_cast<int16_t>(rnd() % GAME_W);
+  *y = static_cast<int16_t>(rnd() % GAME_H);
+}
+
+int cell_index(int x, int y) { return y * GAME_W + x; }
+
+bool is_neighbour(int ax, int ay, int bx, int by) {
+  int ddx = ax - bx, ddy = ay - by;
+  return ddx >= -1 && ddx <= 1 && ddy >= -1 && ddy <= 1;
+}
+
+bool zyrok_at(int x, int y) {
+  for (int i = 0; i < n_revazi; ++i)
+    if (zyrok[i].live && zyrok[i].x == x && zyrok[i].y == y) return true;
+  return false;
+}
+
+void destroy(zyrok_rec *z) {
+  z->live = 0;
+  --alive;
+  score += 10;
+}
+
+void clear_board() {
+  std::memset(rubble, 0, sizeof rubble);
+  alive = 0;
+  n_revazi = 0;
+  dead = 0;
+  screwdriver = 1;
+}
+
+void start_level() {
+  int want = 5 * level;
+  if (want > GAME_MAX_REVAZI - 5) want = GAME_MAX_REVAZI - 5;
+  want += 5;
+  clear_board();
+  n_moves = 0;
+  rnd_cell(&px, &py);
+  pfx = px;
+  pfy = py;
+  walked = 0;
+  while (n_revazi < want) {
+    int16_t x, y;
+    do {
+      rnd_cell(&x, &y);
+    } while (rubble[cell_index(x, y)] || zyrok_at(x, y) || (x == px && y == py) ||
+             is_neighbour(x, y, px, py));
+    zyrok[n_revazi++] = zyrok_rec{x, y, 1};
+  }
+  alive = n_revazi;
+}
+
+// Every live pursuer steps towards the player; then the player is caught, or
+// the pursuers that met or stepped onto rubble are destroyed.
+int revazi_move() {
+  static uint8_t count[CELLS];
+  std::memset(count, 0, sizeof count);
+  for (int i = 0; i < n_revazi; ++i) {
+    zyrok_rec &z = zyrok[i];
+    if (!z.live) continue;
+    game_move_rec &m = moves[n_moves++];
+    m.from_x = z.x;
+    m.from_y = z.y;
+    z.x = static_cast<int16_t>(z.x + (z.x < px) - (z.x > px));
+    z.y = static_cast<int16_t>(z.y + (z.y < py) - (z.y > py));
+    m.to_x = z.x;
+    m.to_y = z.y;
+    uint8_t &c = count[cell_index(z.x, z.y)];
+    if (c < 255) ++c;
+  }
+  if (count[cell_index(px, py)] != 0) {
+    dead = 1;
+    return TURN_CAUGHT;
+  }
+  for (int i = 0; i < n_revazi; ++i) {
+    zyrok_rec &z = zyrok[i];
+    if (!z.live) continue;
+    int cell = cell_index(z.x, z.y);
+    if (count[cell] > 1) {
+      rubble[cell] = 1;
+      destroy(&z);
+    } else if (rubble[cell]) {
+      destroy(&z);
+    }
+  }
+  return alive == 0 ? TURN_CLEARED : TURN_PLAY;
+}
+
+bool playing() { return !dead && alive > 0; }
+
+}  // namespace
+
+void game_seed(uint64_t seed) { rnd_state = seed > 1 ? seed : 1; }
+
+void game_new() {
+  level = 1;
+  score = 0;
+  start_level();
+}
+
+// The level stops at the largest 16-bit value instead of wrapping to a
+// negative one, which would set up a level without pursuers.
+void game_next_level() {
+  if (level < LEVEL_MAX) ++level;
+  start_level();
+}
+
+int game_move(int dx, int dy) {
+  if (!playing()) return TURN_REFUSED;
+  // Wide enough that no dx, dy can overflow.
+  int64_t tx = int64_t{px} + dx, ty = int64_t{py} + dy;
+  if (tx < 0 || tx >= GAME_W || ty < 0 || ty >= GAME_H) return TURN_REFUSED;
+  int x = static_cast<int>(tx), y = static_cast<int>(ty);
+  if (rubble[cell_index(x, y)] || zyrok_at(x, y)) return TURN_REFUSED;
+  pfx = px;
+  pfy = py;
+  n_moves = 0;
+  walked = 1;
+  px = static_cast<int16_t>(x);
+  py = static_cast<int16_t>(y);
+  return revazi_move();
+}
+
+int game_teleport() {
+  if (!playing()) return TURN_REFUSED;
+  n_moves = 0;
+  walked = 0;
+  pfx = px;
+  pfy = py;
+  int16_t x, y;
+  do {
+    rnd_cell(&x, &y);
+  } while (rubble[cell_index(x, y)] || zyrok_at(x, y) || (x == px && y == py));
+  px = x;
+  py = y;
+  return revazi_move();
+}
+
+int game_screwdriver() {
+  if (!playing() || !screwdriver) return TURN_REFUSED;
+  n_moves = 0;
+  pfx = px;
+  pfy = py;
+  walked = 0;
+  screwdriver = 0;
+  for (int i = 0; i < n_revazi; ++i)
+    if (zyrok[i].live && is_neighbour(zyrok[i].x, zyrok[i].y, px, py)) destroy(&zyrok[i]);
+  if (alive == 0) return TURN_CLEARED;
+  return revazi_move();
+}
+
+int game_cell(int x, int y) {
+  if (x == px && y == py) return dead ? PIECE_CAUGHT : PIECE_PLAYER;
+  if (rubble[cell_index(x, y)]) return PIECE_RUBBLE;
+  if (zyrok_at(x, y)) return PIECE_ZYROK;
+  return PIECE_EMPTY;
+}
+
+int game_player_x() { return px; }
+int game_player_y() { return py; }
+int game_level() { return level; }
+int64_t game_score() { return score; }
+int game_revazi() { return alive; }
+int game_screwdriver_ready() { return screwdriver && !dead ? 1 : 0; }
+int game_is_over() { return dead ? 1 : 0; }
+
+int game_moves(const game_move_rec **out) {
+  *out = moves;
+  return n_moves;
+}
+
+int game_player_from(short *x, short *y) {
+  *x = pfx;
+  *y = pfy;
+  return walked ? 1 : 0;
+}
+
+void game_test_board(int x, int y) {
+  if (level == 0) level = 1;
+  score = 0;
+  clear_board();
+  px = static_cast<int16_t>(x);
+  py = static_cast<int16_t>(y);
+}
+
+void game_test_zyrok(int x, int y) {
+  if (n_revazi >= GAME_MAX_REVAZI) return;
+  zyrok[n_revazi++] = zyrok_rec{static_cast<int16_t>(x), static_cast<int16_t>(y), 1};
+  ++alive;
+}
+
+void game_test_rubble(int x, int y) { rubble[cell_index(x, y)] = 1; }
