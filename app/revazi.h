@@ -42,6 +42,7 @@ void mdial_messages(short msg[8]);
 short info_exit(WDIALOG *dial, short exit_obj);
 short draw_info_image(PARMBLK *pb);
 void apply_narrow_menu(OBJECT *tree);  // the narrow-screen shortening
+int tree_size(const OBJECT *tree);     // objects up to the one marked last
 
 // ---------------------------------------------------------------- commands.cpp
 extern int64_t best;
@@ -58,6 +59,7 @@ void show_state();
 void set_info();
 void do_menu(int item);
 void new_game();
+void start_game();            // a new seed from time() and clock(), then game_new()
 void after_turn(int result);
 void do_last_stand();
 void grid_toggle();

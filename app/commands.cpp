@@ -1,0 +1,235 @@
+// Commands, key bindings, the board click and the status texts.
+//
+// Owns the best score and its bookkeeping, the flags `moved`, `new_best`,
+// `quit` and `grid`, and the two status texts of the game window. The AES
+// keeps the address of a window's title and information line and reads the
+// text whenever it draws the frame, so each text has two buffers used in
+// turn (`text_buf` 0/1 the title, 2/3 the information line) and the buffer
+// that the window holds (`text_cur`) is never written. Every text comes from
+// a free string of the resource file, formatted with the bounded formatter.
+// Commands run to their end: no input is read while one runs.
+#include <cstring>
+#include <initializer_list>
+#include <ctime>
+
+#include "app/revazi.h"
+#include "app/textfmt.h"
+#include "game/game.h"
+#include "platform/rsc.h"
+#include "wmenu/wmenu.h"
+
+namespace revazi {
+
+int64_t best = 0;
+bool new_best = false;
+bool moved = false;
+bool quit = false;
+short grid = 0;
+char info_line[128] = "";
+char text_buf[4][128] = {};
+short text_cur[2] = {-1, -1};
+
+namespace {
+
+// Hands text t to the window as its title (0) or information line (1),
+// unless the buffer the window holds already says the same.
+void hand_over(int which, const char *t) {
+  short &cur = text_cur[which];
+  char *pair = text_buf[2 * which];
+  if (cur >= 0 && std::strcmp(pair + 128 * cur, t) == 0) return;
+  short next = cur == 0 ? 1 : 0;
+  char *buf = pair + 128 * next;
+  std::strncpy(buf, t, 127);
+  buf[127] = '\0';
+  mt_wind_set_str(win, which == 0 ? WF_NAME : WF_INFO, buf, aes_global);
+  cur = next;
+}
+
+void set_state(OBJECT *tree, int obj, short bit, bool on) {
+  if (on)
+    tree[obj].ob_state |= bit;
+  else
+    tree[obj].ob_state &= ~bit;
+}
+
+void step(int dx, int dy) { after_turn(game_move(dx, dy)); }
+
+}  // namespace
+
+const char *rs_str(int n) {
+  char *p = nullptr;
+  mt_rsrc_gaddr(R_FRSTR, static_cast<short>(n), &p, aes_global);
+  return p ? p : "";
+}
+
+void alert(int n) { do_walert(1, 1, rs_str(n), rs_str(FS_ALERT_TITLE)); }
+
+void start_game() {
+  int32_t s = static_cast<int32_t>(static_cast<uint32_t>(time(nullptr)) ^
+                                   static_cast<uint32_t>(clock()));
+  game_seed(static_cast<uint64_t>(static_cast<int64_t>(s)));
+  game_new();
+}
+
+void set_info() {
+  int64_t score = game_score();
+  if (game_is_over() && new_best) {
+    FmtArg a[] = {fmt_i64(score)};
+    fmt_template(info_line, sizeof info_line, rs_str(FS_INFO_BEST), a, 1);
+  } else if (game_is_over()) {
+    FmtArg a[] = {fmt_i64(score), fmt_i64(best)};
+    fmt_template(info_line, sizeof info_line, rs_str(FS_INFO_OVER), a, 2);
+  } else {
+    FmtArg a[] = {fmt_i64(score), fmt_i64(score > best ? score : best),
+                  fmt_int(game_revazi())};
+    fmt_template(info_line, sizeof info_line, rs_str(FS_INFO_PLAY), a, 3);
+  }
+  if (win >= 0) hand_over(1, info_line);
+
+  char title[64];
+  FmtArg a[] = {fmt_int(game_level())};
+  fmt_template(title, sizeof title, rs_str(FS_TITLE), a, 1);
+  if (win >= 0) hand_over(0, title);
+}
+
+void show_state() {
+  set_info();
+  if (!wm) return;
+  OBJECT *tree = wmenu_tree(wm);
+  if (game_is_over()) {
+    for (int i : {MENU_TELEPORT, MENU_SCREWDRIVER, MENU_WAIT, MENU_LASTSTAND})
+      set_state(tree, i, OS_DISABLED, true);
+  } else {
+    for (int i : {MENU_TELEPORT, MENU_WAIT, MENU_LASTSTAND}) set_state(tree, i, OS_DISABLED, false);
+    set_state(tree, MENU_SCREWDRIVER, OS_DISABLED, game_screwdriver_ready() == 0);
+  }
+}
+
+void best_bookkeeping() {
+  new_best = false;
+  if (game_score() > best) {
+    best = game_score();
+    new_best = true;
+    save_inf();
+  }
+}
+
+void after_turn(int result) {
+  if (result == TURN_REFUSED) return;
+  moved = true;
+  show_player();
+  animate_turn();
+  update_cells();
+  if (result == TURN_CLEARED) {
+    FmtArg a[] = {fmt_int(game_level())};
+    fmt_template(info_line, sizeof info_line, rs_str(FS_INFO_CLEARED), a, 1);
+    if (win >= 0) hand_over(1, info_line);
+    mt_evnt_timer(1000, aes_global);
+    game_next_level();
+    show_player();
+    update_cells();
+  } else if (result == TURN_CAUGHT) {
+    best_bookkeeping();
+  }
+  show_state();
+}
+
+void do_last_stand() {
+  int r = game_move(0, 0);
+  while (r == TURN_PLAY) {
+    moved = true;
+    show_player();
+    animate_turn();
+    update_cells();
+    set_info();
+    mt_evnt_timer(40, aes_global);
+    r = game_move(0, 0);
+  }
+  after_turn(r);
+}
+
+void new_game() {
+  if (moved && !game_is_over() &&
+      do_walert(1, 2, rs_str(FS_ASK_NEW), rs_str(FS_ALERT_TITLE)) != 1)
+    return;
+  if (!game_is_over()) best_bookkeeping();
+  new_best = false;
+  start_game();
+  moved = false;
+  show_player();
+  update_cells();
+  show_state();
+}
+
+void grid_toggle() {
+  grid = !grid;
+  if (wm) set_state(wmenu_tree(wm), MENU_GRID, OS_CHECKED, grid != 0);
+  save_inf();
+  if (win >= 0) redraw(&work);
+}
+
+void do_menu(int item) {
+  switch (item) {
+    case MENU_ABOUT: open_wdial(wd_info, -1, -1); break;
+    case MENU_NEW: new_game(); break;
+    case MENU_QUIT: quit = true; break;
+    case MENU_TELEPORT: after_turn(game_teleport()); break;
+    case MENU_SCREWDRIVER: do_screwdriver(); break;
+    case MENU_WAIT: step(0, 0); break;
+    case MENU_LASTSTAND: do_last_stand(); break;
+    case MENU_GRID: grid_toggle(); break;
+    case MENU_ZOOM: toggle_zoom(); break;
+    case MENU_KEYS: alert(FS_KEYS); break;
+    default: break;
+  }
+}
+
+void do_key(short key, short kstate) {
+  int c = key & 0xFF;
+  int scan = (key >> 8) & 0xFF;
+  if (kstate & K_CTRL) {
+    if ((c & 0xBF) == 0x11 || c == 'q')
+      quit = true;
+    else if ((c & 0xBF) == 0x0E || c == 'n')
+      new_game();
+    return;
+  }
+  if (scan == 0x62) {
+    alert(FS_KEYS);
+  } else if (c >= '1' && c <= '9') {
+    int d = c - '1';
+    step(d % 3 - 1, 1 - d / 3);
+  } else if (c == 'G' || c == 'g') {
+    grid_toggle();
+  } else if (c == 'L' || c == 'l') {
+    do_last_stand();
+  } else if (c == 'S' || c == 's') {
+    do_screwdriver();
+  } else if (c == 'T' || c == 't') {
+    after_turn(game_teleport());
+  } else if (c == 'Z' || c == 'z') {
+    toggle_zoom();
+  } else if (scan == 0x48) {
+    step(0, -1);
+  } else if (scan == 0x4B) {
+    step(-1, 0);
+  } else if (scan == 0x4D) {
+    step(1, 0);
+  } else if (scan == 0x50) {
+    step(0, 1);
+  }
+}
+
+void do_board_click(short mx, short my) {
+  short top = -1, d;
+  mt_wind_get(0, WF_TOP, &top, &d, &d, &d, aes_global);
+  if (top != win || win < 0) return;
+  if (mx < gx || mx > gx + 30 * cw - 1 || my < gy || my > gy + 20 * ch - 1) return;
+  if (mx < work.g_x || mx >= work.g_x + work.g_w || my < work.g_y || my >= work.g_y + work.g_h)
+    return;
+  int cx = (mx - gx) / cw, cy = (my - gy) / ch;
+  int px = game_player_x(), py = game_player_y();
+  step(cx > px ? 1 : cx < px ? -1 : 0, cy > py ? 1 : cy < py ? -1 : 0);
+}
+
+}  // namespace revazi
