@@ -23,6 +23,11 @@ void init_app(const char *rsc);
 // Releases all that init_app took; the last call of every end after init_app.
 void exit_gem(void);
 
+// The toolkit's extended object types, in the high byte of ob_type.
+enum {
+  XT_TITLE = 17  // on a G_STRING or G_TEXT: a dialog's title line, drawn underlined;
+                 // as object 1 of a windowed dialog it also names the window
+};
 // The toolkit's extended object types become objects it draws itself.
 void fix_dial(OBJECT *tree);
 // Every disabled G_STRING whose text begins with '-' becomes a separator line
