@@ -1,0 +1,194 @@
+// The piece images. Owns three built-in text patterns (Zyrok, player,
+// rubble), their 1-bit rasters scaled for the normal and the double cell, and
+// the big Zyrok image. Invariants: a raster either has data, w >= 1 and h >= 1,
+// or it is empty (data null, w = h = 0); rows are wdwidth 16-bit words, the
+// leftmost pixel in the most significant bit, the bits past w zero. Rasters
+// are (re)built only by sprite_cell_size and sprite_big, each freeing the old
+// one of its slot first; drawing never allocates and never touches a pixel
+// itself: one clipped vrt_cpyfm per piece.
+#include "sprites/sprites.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+struct sprite_pattern {
+  short w, h;
+  const char *const *rows;
+};
+
+struct sprite_raster {
+  short w = 0, h = 0;
+  unsigned short wdwidth = 0;
+  uint16_t *data = nullptr;
+};
+
+const char *const zyrok_rows[] = {
+    "..###..", ".#...#.", "#######", "##.#.##", "#######",
+    "#.###.#", "#.###.#", "..###..", ".#####.", ".#####.",
+};
+
+const char *const human_rows[] = {
+    "..#..", ".###.", ".###.", "..#..", ".###.", "#####", "#####",
+    "#.#.#", ".###.", ".#.#.", ".#.#.", ".#.#.", ".#.#.",
+};
+
+const char *const scrap_rows[] = {
+    ".....##.......", ".....####.....", "......####....", "......#..###..",
+    "..##.#####.##.", "..#####.##.##.", "...####...###.", ".#.#.#.##.#..#",
+    "..##.#####..##", "..#######.#..#", ".########.####", ".###..####.###",
+    "...#.#...#.#..",
+};
+
+const sprite_pattern sprite[3] = {
+    {7, 10, zyrok_rows},
+    {5, 13, human_rows},
+    {14, 13, scrap_rows},
+};
+
+short vh = 0;
+short pix_w = 1, pix_h = 1;
+short cells_w[2] = {0, 0}, cells_h[2] = {0, 0};
+sprite_raster cells[2][3];
+unsigned short zoomed = 0;
+sprite_raster big;
+
+void release(sprite_raster &r) {
+  std::free(r.data);
+  r.data = nullptr;
+  r.w = 0;
+  r.h = 0;
+}
+
+// Nearest-neighbour sampling of pattern p into a w x h raster.
+void scale(const sprite_pattern &p, short w, short h, sprite_raster &r) {
+  release(r);
+  w = std::max<short>(w, 1);
+  h = std::max<short>(h, 1);
+  r.wdwidth = static_cast<unsigned short>((w + 15) / 16);
+  auto *data = static_cast<uint16_t *>(
+      std::calloc(static_cast<size_t>(r.wdwidth) * static_cast<size_t>(h), sizeof(uint16_t)));
+  if (data == nullptr) return;
+  r.data = data;
+  r.w = w;
+  r.h = h;
+  for (int i = 0; i < h; i++) {
+    const char *row = p.rows[i * p.h / h];
+    for (int j = 0; j < w; j++) {
+      if (row[j * p.w / w] == '#')
+        data[i * r.wdwidth + j / 16] |= static_cast<uint16_t>(0x8000u >> (j % 16));
+    }
+  }
+}
+
+void blit(const sprite_raster &r, short x, short y, const GRECT *clip, short colour, short mode) {
+  if (r.data == nullptr) return;
+  const short x1 = std::max(x, clip->g_x);
+  const short y1 = std::max(y, clip->g_y);
+  const short x2 = static_cast<short>(std::min(x + r.w, clip->g_x + clip->g_w));
+  const short y2 = static_cast<short>(std::min(y + r.h, clip->g_y + clip->g_h));
+  const short w = static_cast<short>(x2 - x1);
+  const short h = static_cast<short>(y2 - y1);
+  if (w < 1 || h < 1) return;
+  const short sx = static_cast<short>(x1 - x), sy = static_cast<short>(y1 - y);
+  const short pxy[8] = {sx,
+                        sy,
+                        static_cast<short>(sx + w - 1),
+                        static_cast<short>(sy + h - 1),
+                        x1,
+                        y1,
+                        static_cast<short>(x2 - 1),
+                        static_cast<short>(y2 - 1)};
+  MFDB src{};
+  src.fd_addr = r.data;
+  src.fd_w = static_cast<short>(r.wdwidth * 16);
+  src.fd_h = r.h;
+  src.fd_wdwidth = static_cast<short>(r.wdwidth);
+  src.fd_stand = 0;
+  src.fd_nplanes = 1;
+  MFDB dst{};
+  const short colours[2] = {colour, 0};
+  vrt_cpyfm(vh, mode, pxy, &src, &dst, colours);
+}
+
+// Top-left corner of the raster centred in the cell at (x, y).
+void centred(const sprite_raster &r, short &x, short &y) {
+  x = static_cast<short>(x + (cells_w[zoomed] - r.w) / 2);
+  y = static_cast<short>(y + (cells_h[zoomed] - r.h) / 2);
+}
+
+}  // namespace
+
+void sprite_init(short handle, short pw, short ph) {
+  vh = handle;
+  pix_w = pw;
+  pix_h = ph;
+}
+
+void sprite_cell_size(short cell_w, short cell_h) {
+  if (cell_w == cells_w[0] && cell_h == cells_h[0] && cells[0][0].data != nullptr) return;
+  const short u = std::max<short>(static_cast<short>(cell_w / 16), 1);
+  for (int z = 0; z < 2; z++) {
+    cells_w[z] = static_cast<short>(cell_w << z);
+    cells_h[z] = static_cast<short>(cell_h << z);
+    const long uz = static_cast<long>(u) << z;
+    for (int k = 0; k < 3; k++) {
+      const sprite_pattern &p = sprite[k];
+      const long nw = p.w * uz;
+      long nh = p.h * uz * pix_w / pix_h;
+      nh = std::max<long>(nh, p.h);
+      long h = std::min<long>(nh, cells_h[z]);
+      long w = nw;
+      if (nw > cells_w[z]) {
+        h = h * cells_w[z] / nw;
+        w = cells_w[z];
+      }
+      scale(p, static_cast<short>(std::max<long>(w, 1)), static_cast<short>(std::max<long>(h, 1)),
+            cells[z][k]);
+    }
+  }
+}
+
+void sprite_zoom(short zoom) { zoomed = zoom > 1 ? 1 : 0; }
+
+void sprite_draw(short index, short x, short y, const GRECT *clip, short colour) {
+  const sprite_raster &r = cells[zoomed][index];
+  centred(r, x, y);
+  blit(r, x, y, clip, colour, MD_TRANS);
+}
+
+void sprite_xor(short index, short x, short y, const GRECT *clip) {
+  const sprite_raster &r = cells[zoomed][index];
+  centred(r, x, y);
+  blit(r, x, y, clip, 1, MD_XOR);
+}
+
+void sprite_big(short index, short max_w, short max_h) {
+  const sprite_pattern &p = sprite[index];
+  short w = static_cast<short>(static_cast<long>(max_h) * p.w * pix_h / (static_cast<long>(p.h) * pix_w));
+  short h = max_h;
+  if (w > max_w) {
+    h = static_cast<short>(static_cast<long>(max_w) * p.h * pix_w / (static_cast<long>(p.w) * pix_h));
+    w = max_w;
+  }
+  scale(p, w, h, big);
+}
+
+void sprite_big_size(short *w, short *h) {
+  *w = big.w;
+  *h = big.h;
+}
+
+void sprite_draw_big(short x, short y, const GRECT *clip, short colour) {
+  blit(big, x, y, clip, colour, MD_TRANS);
+}
+
+void sprite_exit() {
+  for (int k = 0; k < 3; k++) {
+    release(cells[0][k]);
+    release(cells[1][k]);
+  }
+  release(big);
+}
