@@ -43,6 +43,9 @@ bool parse_config(Config *out, std::string *error);
 void boot();
 // Boots with a given configuration; for tests. Replaces a running machine.
 void boot_with(const Config &config);
+// As boot_with, but a failure (no display, no font, a bad script) is false
+// with *error instead of the exit.
+bool try_boot(const Config &config, std::string *error);
 void shutdown();
 bool booted();
 const Config &config();
@@ -59,6 +62,9 @@ Framebuffer &framebuffer();
 // Marks a changed area (clipped to the screen); the window backend presents
 // only changed areas.
 void damage(int x, int y, int w, int h);
+// The VDI handle of the screen workstation (what mt_graf_handle returns);
+// v_opnvwk opens virtual workstations over it.
+short vdi_screen_handle();
 // The palette: 0x00RRGGBB of each pen, and the GEM 0..1000 form.
 uint32_t pen_rgb(int pen);
 void pen_rgb1000(int pen, short rgb[3]);
