@@ -212,6 +212,9 @@ bool next_raw(RawEvent *e) {
 }
 
 }  // namespace aes
+
+bool aes_post(const short msg[8]) { return aes::post(msg); }
+
 }  // namespace host
 
 using namespace host;
