@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "platform/gem.h"
 #include "platform/rsc.h"
+#include "platform/toolkit.h"
 #include "support.h"
 
 namespace {
@@ -189,7 +190,8 @@ TEST_F(RevaziRsc, AboutDialog) {
   const OBJECT &title = t[INFO_TITLE];
   EXPECT_TRUE(type_of(title) == G_STRING || type_of(title) == G_TEXT);
   EXPECT_EQ(title.ob_type >> 8, 17u) << "the toolkit's title line";
-  EXPECT_STREQ(title.ob_spec.free_string, "About Revazi");
+  EXPECT_STREQ(type_of(title) == G_TEXT ? title.ob_spec.tedinfo->te_ptext : title.ob_spec.free_string,
+               "About Revazi");
   EXPECT_EQ(t[INFO_IMAGE].ob_y, 2 * ch);
   EXPECT_GE(t[INFO_IMAGE].ob_height, 4 * ch);
   bool exit_button = false;
@@ -298,6 +300,87 @@ TEST_F(RevaziRsc, Alerts) {
   const std::string keys = fstr(FS_KEYS);
   for (const char *k : {"1-9", "5", "Arrows", "T ", "S ", "L ", "G ", "Z ", "^N", "^Q", "Help"})
     EXPECT_NE(keys.find(k), std::string::npos) << k;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- picture
+
+namespace {
+
+// Pixels of the screen in r that are not pen 0.
+int inked(const GRECT &r) {
+  const host::Framebuffer &fb = host::framebuffer();
+  int n = 0;
+  for (int y = r.g_y; y < r.g_y + r.g_h; ++y)
+    for (int x = r.g_x; x < r.g_x + r.g_w; ++x) n += fb.pixels[y * fb.width + x] != 0;
+  return n;
+}
+
+// The window menu with both boxes side by side and the about dialog, drawn
+// by the AES and the toolkit as the program will show them.
+TEST(RevaziRscPicture, MenusAndAboutDialog) {
+  host::Config c;
+  c.display = host::Display::Headless;
+  c.width = 640;
+  c.height = 400;
+  c.planes = 4;
+  c.appdir = std::filesystem::path(REVAZI_RSC_PATH).parent_path().string() + "/";
+  host::boot_with(c);
+  init_app("REVAZI.RSC");
+  ASSERT_GE(gl_apid, 0);
+  OBJECT *menu = nullptr, *info = nullptr;
+  mt_rsrc_gaddr(R_TREE, TREE_MENU, &menu, g);
+  mt_rsrc_gaddr(R_TREE, TREE_INFO, &info, g);
+  ASSERT_TRUE(menu && info);
+  fix_menu(menu);
+  fix_dial(info);
+
+  const GRECT screen{0, 0, 640, 400};
+  const short pxy[4] = {0, 0, 639, 399};
+  vswr_mode(1, MD_REPLACE);
+  vsf_interior(1, FIS_SOLID);
+  vsf_color(1, WHITE);
+  vr_recfl(1, pxy);
+  mt_objc_draw_grect(menu, 1, MAX_DEPTH, &screen, g);  // the bar
+  mt_objc_draw_grect(menu, 6, MAX_DEPTH, &screen, g);  // the first box
+  menu[12].ob_x = static_cast<short>(menu[6].ob_x + menu[6].ob_width + 16);
+  mt_objc_draw_grect(menu, 12, MAX_DEPTH, &screen, g);  // the second, beside it
+  info[0].ob_x = 300;
+  info[0].ob_y = 180;
+  mt_objc_draw_grect(info, 0, MAX_DEPTH, &screen, g);
+
+  std::filesystem::create_directories(RSRC_SHOT_DIR);
+  ASSERT_TRUE(host::screenshot(std::string(RSRC_SHOT_DIR) + "revazi_rsc.png"));
+
+  GRECT box1, box2, dialog;
+  mt_objc_offset(menu, 6, &box1.g_x, &box1.g_y, g);
+  box1.g_w = menu[6].ob_width;
+  box1.g_h = menu[6].ob_height;
+  mt_objc_offset(menu, 12, &box2.g_x, &box2.g_y, g);
+  box2.g_w = menu[12].ob_width;
+  box2.g_h = menu[12].ob_height;
+  dialog = GRECT{300, 180, info[0].ob_width, info[0].ob_height};
+  // Every entry shows its text, and nothing spills to the right of a box
+  // beyond its frame and shadow.
+  for (int bi : {6, 12}) {
+    const GRECT &b = bi == 6 ? box1 : box2;
+    for (int e : children(menu, bi)) {
+      if (type_of(menu[e]) != G_STRING) continue;  // a separator
+      EXPECT_GT(inked(GRECT{static_cast<short>(b.g_x + 8), static_cast<short>(b.g_y + menu[e].ob_y + 2),
+                            static_cast<short>(b.g_w - 16), static_cast<short>(menu[e].ob_height - 4)}),
+                20)
+          << "entry " << e;
+    }
+    EXPECT_EQ(inked(GRECT{static_cast<short>(b.g_x + b.g_w + 4), b.g_y, 8, b.g_h}), 0);
+  }
+  // The title line, the text lines and the button are drawn.
+  EXPECT_GT(inked(GRECT{dialog.g_x, dialog.g_y, dialog.g_w, static_cast<short>(2 * 16)}), 100);
+  EXPECT_GT(inked(GRECT{dialog.g_x, static_cast<short>(dialog.g_y + 6 * 16), dialog.g_w,
+                        static_cast<short>(dialog.g_h - 6 * 16)}),
+            500);
+  exit_gem();
+  host::shutdown();
 }
 
 }  // namespace
