@@ -202,7 +202,7 @@ void line(short x1, short y1, short x2, short y2) {
 
 // A menu separator: a grey line across the entry (dotted on two pens).
 short draw_separator(PARMBLK *pb) {
-  if (vdi <= 0) return pb->pb_currstate;
+  if (vdi <= 0) return 0;
   set_clip(pb);
   vswr_mode(vdi, MD_REPLACE);
   vsl_width(vdi, 1);
@@ -212,12 +212,12 @@ short draw_separator(PARMBLK *pb) {
   line(short(pb->pb_x + 1), y, short(pb->pb_x + pb->pb_w - 2), y);
   vsl_type(vdi, SOLID);
   vs_clip(vdi, 0, nullptr);
-  return pb->pb_currstate & ~(OS_SELECTED | OS_DISABLED);
+  return 0;
 }
 
 // A dialog's title line: its text and a line under the whole object.
 short draw_title(PARMBLK *pb) {
-  if (vdi <= 0) return pb->pb_currstate;
+  if (vdi <= 0) return 0;
   const TitleRecord *t = reinterpret_cast<const TitleRecord *>(pb->pb_parm);
   set_clip(pb);
   vswr_mode(vdi, MD_TRANS);
@@ -726,6 +726,7 @@ short do_walert(short def_button, short undo_button, const char *alert, const ch
   alert_tree[ROOT].ob_y = work.g_y;
 
   short chosen = 0;
+  bool term = false;
   while (!chosen) {
     short msg[8] = {}, mx, my, mb, ks, key, clicks;
     short ev = mt_evnt_multi(MU_KEYBD | MU_BUTTON | MU_MESAG, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0,
@@ -742,6 +743,11 @@ short do_walert(short def_button, short undo_button, const char *alert, const ch
         } else if (msg[0] == WM_TOPPED) {
           mt_wind_set(h, WF_TOP, h, 0, 0, 0, aes_global);
         }
+      } else if (msg[0] == AP_TERM) {
+        // The system is ending the program: the alert gives the answer that
+        // changes nothing, and the program gets the message after it.
+        term = true;
+        chosen = fallback;
       } else {
         pass_on(msg);
       }
@@ -761,6 +767,10 @@ short do_walert(short def_button, short undo_button, const char *alert, const ch
   mt_wind_delete(h, aes_global);
   alert_tree[AL_BUTTON0 + chosen - 1].ob_state &= ~OS_SELECTED;
   alert_open = false;
+  if (term) {
+    short again[8] = {AP_TERM, gl_apid, 0, 0, 0, 0, 0, 0};
+    host::aes_post(again);
+  }
   return chosen;
 }
 
