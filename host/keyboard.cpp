@@ -119,15 +119,17 @@ int scan_of_sdl(int sdl_scancode) {
 bool scan_of_char(unsigned char c, int *scan, uint16_t *kstate) {
   const Tables &t = tables();
   if (c == 0) return false;
-  for (int pass = 0; pass < 2; ++pass) {
-    const char *table = pass == 0 ? t.unshift : t.shift;
-    for (int k = 1; k < 128; ++k)
-      if (static_cast<unsigned char>(table[k]) == c) {
-        *scan = k;
-        *kstate = pass == 0 ? 0 : K_LSHIFT;
-        return true;
-      }
-  }
+  // The main block first, unshifted before shifted; then the keypad.
+  for (int block = 0; block < 2; ++block)
+    for (int pass = 0; pass < 2; ++pass) {
+      const char *table = pass == 0 ? t.unshift : t.shift;
+      for (int k = block == 0 ? 1 : 0x60; k < (block == 0 ? 0x60 : 128); ++k)
+        if (static_cast<unsigned char>(table[k]) == c) {
+          *scan = k;
+          *kstate = pass == 0 ? 0 : K_LSHIFT;
+          return true;
+        }
+    }
   return false;
 }
 

@@ -1,0 +1,194 @@
+// The GEMHOST_ variables: every bad value is refused with a message that
+// names the variable; boot ends with status 2 on one; a window without a
+// display says how to run headless.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "host/lower.h"
+
+namespace {
+
+const char *const kVars[] = {"GEMHOST_DISPLAY", "GEMHOST_SCREEN", "GEMHOST_PIXEL", "GEMHOST_AES",
+                             "GEMHOST_APPDIR",  "GEMHOST_CLOCK",  "GEMHOST_TIME",  "GEMHOST_SCRIPT",
+                             "GEMHOST_SCALE"};
+
+class Env : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char *v : kVars) unsetenv(v);
+  }
+  void TearDown() override { SetUp(); }
+};
+
+TEST_F(Env, DefaultsWithoutVariables) {
+  host::Config c;
+  std::string error;
+  ASSERT_TRUE(host::parse_config(&c, &error)) << error;
+  EXPECT_EQ(c.display, host::Display::Window);
+  EXPECT_EQ(c.width, 1024);
+  EXPECT_EQ(c.height, 768);
+  EXPECT_EQ(c.planes, 8);
+  EXPECT_EQ(c.pix_w, 278);
+  EXPECT_EQ(c.pix_h, 278);
+  EXPECT_EQ(c.aes_version, 0x0410);
+  EXPECT_FALSE(c.single);
+  EXPECT_TRUE(c.agi);
+  EXPECT_TRUE(c.iconify);
+  EXPECT_FALSE(c.virtual_clock);
+  EXPECT_EQ(c.start_time, 0);
+  EXPECT_TRUE(c.script.empty());
+  EXPECT_EQ(c.scale, 0);
+  ASSERT_FALSE(c.appdir.empty());
+  EXPECT_EQ(c.appdir.back(), '/');
+}
+
+TEST_F(Env, GoodValuesAreTaken) {
+  setenv("GEMHOST_DISPLAY", "headless", 1);
+  setenv("GEMHOST_SCREEN", "640x200x2", 1);
+  setenv("GEMHOST_PIXEL", "278x556", 1);
+  setenv("GEMHOST_AES", "version=0x0340,single,agi=no,iconify=0", 1);
+  setenv("GEMHOST_APPDIR", "/tmp", 1);
+  setenv("GEMHOST_CLOCK", "virtual", 1);
+  setenv("GEMHOST_TIME", "1700000000", 1);
+  setenv("GEMHOST_SCRIPT", "play.txt", 1);
+  setenv("GEMHOST_SCALE", "3", 1);
+  host::Config c;
+  std::string error;
+  ASSERT_TRUE(host::parse_config(&c, &error)) << error;
+  EXPECT_EQ(c.display, host::Display::Headless);
+  EXPECT_EQ(c.width, 640);
+  EXPECT_EQ(c.height, 200);
+  EXPECT_EQ(c.planes, 2);
+  EXPECT_EQ(c.pix_w, 278);
+  EXPECT_EQ(c.pix_h, 556);
+  EXPECT_EQ(c.aes_version, 0x0340);
+  EXPECT_TRUE(c.single);
+  EXPECT_FALSE(c.agi);
+  EXPECT_FALSE(c.iconify);
+  EXPECT_EQ(c.appdir, "/tmp/");
+  EXPECT_TRUE(c.virtual_clock);
+  EXPECT_EQ(c.start_time, 1700000000);
+  EXPECT_EQ(c.script, "play.txt");
+  EXPECT_EQ(c.scale, 3);
+}
+
+TEST_F(Env, BadValuesNameTheVariable) {
+  const struct {
+    const char *var, *value;
+  } cases[] = {
+      {"GEMHOST_DISPLAY", "sdl"},         {"GEMHOST_DISPLAY", ""},
+      {"GEMHOST_SCREEN", "640x400"},      {"GEMHOST_SCREEN", "640x400x3"},
+      {"GEMHOST_SCREEN", "640x400x16"},   {"GEMHOST_SCREEN", "0x400x1"},
+      {"GEMHOST_SCREEN", "640x400x1x1"},  {"GEMHOST_SCREEN", "99999x400x1"},
+      {"GEMHOST_SCREEN", "-640x400x1"},   {"GEMHOST_SCREEN", "640 x400x1"},
+      {"GEMHOST_PIXEL", "278"},           {"GEMHOST_PIXEL", "0x278"},
+      {"GEMHOST_PIXEL", "278x40000"},     {"GEMHOST_AES", "version=410"},
+      {"GEMHOST_AES", "version=0xZZ"},    {"GEMHOST_AES", "agi=maybe"},
+      {"GEMHOST_AES", "single,,"},        {"GEMHOST_AES", "iconify=2"},
+      {"GEMHOST_APPDIR", "/no/such/dir"}, {"GEMHOST_CLOCK", "fast"},
+      {"GEMHOST_TIME", "-5"},             {"GEMHOST_TIME", "12s"},
+      {"GEMHOST_SCALE", "0"},             {"GEMHOST_SCALE", "two"},
+      {"GEMHOST_SCALE", "33"},
+  };
+  for (const auto &k : cases) {
+    SetUp();
+    setenv(k.var, k.value, 1);
+    host::Config c;
+    std::string error;
+    EXPECT_FALSE(host::parse_config(&c, &error)) << k.var << "=" << k.value;
+    EXPECT_NE(error.find(k.var), std::string::npos) << error;
+  }
+}
+
+TEST_F(Env, BootEndsWithStatusTwoOnABadValue) {
+  setenv("GEMHOST_SCREEN", "640x400x5", 1);
+  EXPECT_EXIT(host::boot(), ::testing::ExitedWithCode(2), "GEMHOST_SCREEN=640x400x5: planes must be 1, 2, 4 or 8");
+}
+
+TEST_F(Env, BootEndsWithStatusTwoOnABadScript) {
+  char dir[] = "/tmp/host_vdi_configXXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string path = std::string(dir) + "/bad.txt";
+  FILE *f = fopen(path.c_str(), "w");
+  fputs("# comment\nmove 1 2\njump 3\n", f);
+  fclose(f);
+  setenv("GEMHOST_DISPLAY", "headless", 1);
+  setenv("GEMHOST_SCRIPT", path.c_str(), 1);
+  EXPECT_EXIT(host::boot(), ::testing::ExitedWithCode(2), "GEMHOST_SCRIPT=.*: 3: unknown command 'jump'");
+  unlink(path.c_str());
+  rmdir(dir);
+}
+
+TEST_F(Env, WindowWithoutDisplaySaysHowToRunHeadless) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  host::Config c;
+  c.width = 640;
+  c.height = 400;
+  c.planes = 1;
+  std::string error;
+  EXPECT_FALSE(host::try_boot(c, &error));
+  EXPECT_NE(error.find("GEMHOST_DISPLAY=headless"), std::string::npos) << error;
+  EXPECT_FALSE(host::booted());
+  EXPECT_EXIT(host::boot_with(c), ::testing::ExitedWithCode(2), "GEMHOST_DISPLAY=headless");
+}
+
+TEST_F(Env, HeadlessBootPicksTheFontByScreenHeight) {
+  for (int h : {200, 399, 400, 768}) {
+    host::Config c;
+    c.display = host::Display::Headless;
+    c.width = 640;
+    c.height = h;
+    c.planes = 1;
+    std::string error;
+    ASSERT_TRUE(host::try_boot(c, &error)) << error;
+    EXPECT_EQ(host::font_height(), h >= 400 ? 16 : 8) << h;
+    EXPECT_EQ(host::font_width(), 8);
+    EXPECT_EQ(host::framebuffer().width, 640);
+    EXPECT_EQ(host::framebuffer().pens, 2);
+    host::shutdown();
+  }
+}
+
+TEST(Font, BadFontFilesAreRefusedClearly) {
+  char dir[] = "/tmp/host_vdi_fontXXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string junk = std::string(dir) + "/junk.psf", cut = std::string(dir) + "/cut.psf";
+  FILE *f = fopen(junk.c_str(), "wb");
+  fputs("this is not a font", f);
+  fclose(f);
+  f = fopen(cut.c_str(), "wb");
+  const unsigned char head[] = {0x36, 0x04, 0x02, 0x10, 0xFF, 0xFF};
+  fwrite(head, 1, sizeof head, f);
+  fclose(f);
+  std::string error;
+  EXPECT_FALSE(host::font_load_file(std::string(dir) + "/missing.psf.gz", 16, &error));
+  EXPECT_NE(error.find("console-setup-linux"), std::string::npos) << error;
+  EXPECT_FALSE(host::font_load_file(junk, 16, &error));
+  EXPECT_NE(error.find("not a PSF1"), std::string::npos) << error;
+  EXPECT_FALSE(host::font_load_file(cut, 16, &error));
+  EXPECT_NE(error.find("does not hold"), std::string::npos) << error;
+  // The real 16-line font loaded at the wrong height is refused too.
+  EXPECT_FALSE(host::font_load_file("/usr/share/consolefonts/Lat15-VGA16.psf.gz", 8, &error));
+  EXPECT_TRUE(host::font_load(16, &error)) << error;
+  // Letters come through the Unicode table: 'A' and 'a' differ and are not blank.
+  int a = 0, b = 0, diff = 0;
+  for (int r = 0; r < 16; ++r) {
+    a += host::font_glyph('A')[r] != 0;
+    b += host::font_glyph('a')[r] != 0;
+    diff += host::font_glyph('A')[r] != host::font_glyph('a')[r];
+  }
+  EXPECT_GT(a, 5);
+  EXPECT_GT(b, 3);
+  EXPECT_GT(diff, 0);
+  for (int r = 0; r < 16; ++r) EXPECT_EQ(host::font_glyph(' ')[r], 0);
+  unlink(junk.c_str());
+  unlink(cut.c_str());
+  rmdir(dir);
+}
+
+}  // namespace

@@ -1,0 +1,562 @@
+// The VDI primitives, pixel by pixel, on small headless screens of 1, 2, 4
+// and 8 planes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/lower.h"
+#include "platform/gem.h"
+
+namespace {
+
+constexpr int W = 64, H = 48;
+
+class Vdi : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    host::Config c;
+    c.display = host::Display::Headless;
+    c.width = W;
+    c.height = H;
+    c.planes = GetParam();
+    std::string error;
+    ASSERT_TRUE(host::try_boot(c, &error)) << error;
+    vh = host::vdi_screen_handle();
+    short in[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+    v_opnvwk(in, &vh, out);
+    ASSERT_GT(vh, 1);
+    pens = 1 << GetParam();
+  }
+  void TearDown() override {
+    v_clsvwk(vh);
+    host::shutdown();
+  }
+
+  static int pix(int x, int y) { return host::framebuffer().pixels[y * W + x]; }
+  // The screen as rows of characters: '.' pen 0, '#' pen 1, other pens as digits/letters.
+  static std::string rows(int x0, int y0, int w, int h) {
+    std::string s;
+    for (int y = y0; y < y0 + h; ++y) {
+      for (int x = x0; x < x0 + w; ++x) {
+        int p = pix(x, y);
+        s += p == 0 ? '.' : p == 1 ? '#' : static_cast<char>(p < 10 ? '0' + p : 'a' + p - 10);
+      }
+      s += '\n';
+    }
+    return s;
+  }
+  static int count(int pen) {
+    int n = 0;
+    for (int i = 0; i < W * H; ++i) n += host::framebuffer().pixels[i] == pen;
+    return n;
+  }
+  void solid(int pen, int x0, int y0, int x1, int y1, int mode = MD_REPLACE) {
+    vswr_mode(vh, static_cast<short>(mode));
+    vsf_interior(vh, FIS_SOLID);
+    vsf_color(vh, static_cast<short>(pen));
+    short p[4] = {static_cast<short>(x0), static_cast<short>(y0), static_cast<short>(x1),
+                  static_cast<short>(y1)};
+    vr_recfl(vh, p);
+  }
+  int colour() const { return pens > 2 ? 2 : 1; }  // a pen that is neither white nor black where there is one
+
+  short vh = 0;
+  short out[57] = {};
+  int pens = 2;
+};
+
+TEST_P(Vdi, WorkstationReportsTheScreen) {
+  EXPECT_EQ(out[0], W - 1);
+  EXPECT_EQ(out[1], H - 1);
+  EXPECT_EQ(out[3], 278);
+  EXPECT_EQ(out[4], 278);
+  EXPECT_EQ(out[13], pens);
+  EXPECT_EQ(out[39], pens);
+  short ext[57];
+  vq_extnd(vh, 1, ext);
+  EXPECT_EQ(ext[4], GetParam());
+  short rgb[3];
+  EXPECT_EQ(vq_color(vh, 0, 1, rgb), 0);
+  EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 3000);
+  EXPECT_EQ(vq_color(vh, 1, 1, rgb), 1);
+  EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0);
+  EXPECT_EQ(vq_color(vh, static_cast<short>(pens - 1), 1, rgb), pens - 1);
+  EXPECT_LT(vq_color(vh, static_cast<short>(pens), 1, rgb), 0);
+  EXPECT_LT(vq_color(vh, -1, 1, rgb), 0);
+  if (pens >= 16) {
+    EXPECT_EQ(vq_color(vh, RED, 1, rgb), RED);
+    EXPECT_EQ(rgb[0], 1000);
+    EXPECT_EQ(rgb[1], 0);
+    EXPECT_EQ(rgb[2], 0);
+  }
+}
+
+TEST_P(Vdi, XorTurnsWhiteIntoBlackAndEveryPenBack) {
+  EXPECT_EQ(host::pen_inverse(0), 1);
+  EXPECT_EQ(host::pen_inverse(1), 0);
+  for (int p = 0; p < pens; ++p) {
+    EXPECT_EQ(host::pen_inverse(host::pen_inverse(p)), p);
+    EXPECT_EQ(host::pen_to_value(static_cast<uint8_t>(p)) ^ host::pen_to_value(host::pen_inverse(p)),
+              pens - 1);
+  }
+  solid(1, 0, 0, 9, 9, MD_XOR);
+  EXPECT_EQ(count(1), 100);
+  solid(1, 5, 0, 14, 9, MD_XOR);
+  EXPECT_EQ(rows(0, 0, 16, 1), "#####.....#####.\n");
+}
+
+TEST_P(Vdi, RectangleFillStaysInsideTheClip) {
+  solid(1, 3, 2, 6, 4);
+  EXPECT_EQ(rows(0, 0, 8, 6),
+            "........\n"
+            "........\n"
+            "...####.\n"
+            "...####.\n"
+            "...####.\n"
+            "........\n");
+  EXPECT_EQ(count(1), 12);
+  // Corners in any order, clipped to a rectangle and to the screen.
+  solid(0, 0, 0, W - 1, H - 1);
+  short clip[4] = {20, 30, 10, 12};
+  vs_clip(vh, 1, clip);
+  solid(colour(), 30000, 30000, -30000, -30000);
+  EXPECT_EQ(count(colour()), 11 * 19);
+  EXPECT_EQ(pix(10, 12), colour());
+  EXPECT_EQ(pix(20, 30), colour());
+  EXPECT_EQ(pix(9, 12), 0);
+  EXPECT_EQ(pix(21, 30), 0);
+  EXPECT_EQ(pix(10, 11), 0);
+  EXPECT_EQ(pix(10, 31), 0);
+  vs_clip(vh, 0, nullptr);
+  solid(1, -5, -5, W + 5, H + 5);
+  EXPECT_EQ(count(1), W * H);
+  // A clip rectangle off the screen draws nothing.
+  short away[4] = {200, 200, 300, 300};
+  vs_clip(vh, 1, away);
+  solid(0, 0, 0, W - 1, H - 1);
+  EXPECT_EQ(count(1), W * H);
+}
+
+// Pattern 4 (the 50 % grey) over a background of pen c in each writing mode.
+TEST_P(Vdi, PatternFillInEveryWritingMode) {
+  struct Case {
+    int mode;
+    const char *row0, *row1;  // '.': white, '#': black, 'c': the background pen kept
+  } cases[] = {
+      {MD_REPLACE, "#.#.#.#.", ".#.#.#.#"},
+      {MD_TRANS, "#c#c#c#c", "c#c#c#c#"},
+      {MD_XOR, "icicicic", "cicicici"},
+      {MD_ERASE, "c#c#c#c#", "#c#c#c#c"},
+  };
+  const int c = colour();
+  for (const Case &k : cases) {
+    solid(c, 0, 0, 15, 3);
+    vswr_mode(vh, static_cast<short>(k.mode));
+    vsf_interior(vh, FIS_PATTERN);
+    vsf_style(vh, 4);
+    vsf_color(vh, BLACK);
+    short p[4] = {0, 0, 7, 1};
+    vr_recfl(vh, p);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 8; ++x) {
+        char e = (y ? k.row1 : k.row0)[x];
+        int want = e == '.' ? 0 : e == '#' ? 1 : e == 'c' ? c : host::pen_inverse(c);
+        EXPECT_EQ(pix(x, y), want) << "mode " << k.mode << " at " << x << "," << y;
+      }
+    EXPECT_EQ(pix(8, 0), c) << "mode " << k.mode;
+  }
+}
+
+TEST_P(Vdi, HollowAndUserPatternFills) {
+  solid(1, 0, 0, W - 1, H - 1);
+  vswr_mode(vh, MD_REPLACE);
+  vsf_interior(vh, FIS_HOLLOW);
+  short p[4] = {0, 0, 3, 3};
+  vr_recfl(vh, p);
+  EXPECT_EQ(rows(0, 0, 5, 1), "....#\n");
+  // The board's grid pattern: one pixel in four, moving right by one a row,
+  // aligned to the screen and put down transparently.
+  short pat[16];
+  for (int i = 0; i < 16; ++i) pat[i] = static_cast<short>(0x8888 >> (i % 4));
+  vsf_udpat(vh, pat, 1);
+  solid(0, 0, 0, W - 1, H - 1);
+  vswr_mode(vh, MD_TRANS);
+  vsf_interior(vh, FIS_USER);
+  vsf_color(vh, static_cast<short>(colour()));
+  short q[4] = {2, 1, 9, 4};
+  vr_recfl(vh, q);
+  const char c = static_cast<char>(colour() == 1 ? '#' : '0' + colour());
+  std::string want;
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 11; ++x)
+      want += x >= 2 && x <= 9 && y >= 1 && y <= 4 && (x % 4) == (y % 4) ? c : '.';
+    want += '\n';
+  }
+  EXPECT_EQ(rows(0, 0, 11, 6), want);
+}
+
+TEST_P(Vdi, HatchesAndAllStylesStayInTheirBox) {
+  for (int interior : {FIS_PATTERN, FIS_HATCH}) {
+    for (int style = 1; style <= (interior == FIS_HATCH ? 12 : 24); ++style) {
+      solid(0, 0, 0, W - 1, H - 1);
+      vswr_mode(vh, MD_TRANS);
+      vsf_interior(vh, static_cast<short>(interior));
+      EXPECT_EQ(vsf_style(vh, static_cast<short>(style)), style);
+      vsf_color(vh, 1);
+      short p[4] = {16, 16, 47, 31};
+      vr_recfl(vh, p);
+      int inside = count(1);
+      EXPECT_GT(inside, 0) << interior << "/" << style;
+      solid(0, 16, 16, 47, 31);
+      EXPECT_EQ(count(1), 0) << interior << "/" << style << " drew outside";
+    }
+  }
+  vsf_interior(vh, FIS_HATCH);
+  EXPECT_EQ(vsf_style(vh, 13), 1);
+}
+
+TEST_P(Vdi, BarPerimeterInXorTouchesEachPixelOnce) {
+  solid(1, 0, 0, W - 1, H - 1);
+  vswr_mode(vh, MD_XOR);
+  vsf_interior(vh, FIS_HOLLOW);
+  vsf_perimeter(vh, 1);
+  vsf_color(vh, 1);
+  short p[4] = {1, 1, 5, 4};
+  v_bar(vh, p);
+  EXPECT_EQ(rows(0, 0, 7, 6),
+            "#######\n"
+            "#.....#\n"
+            "#.###.#\n"
+            "#.###.#\n"
+            "#.....#\n"
+            "#######\n");
+  vsf_perimeter(vh, 0);
+  v_bar(vh, p);
+  EXPECT_EQ(rows(0, 1, 7, 1), "#.....#\n");
+}
+
+TEST_P(Vdi, LinesAndLineTypes) {
+  vswr_mode(vh, MD_REPLACE);
+  vsl_color(vh, 1);
+  vsl_type(vh, SOLID);
+  EXPECT_EQ(vsl_width(vh, 3), 1);
+  short diag[4] = {0, 0, 4, 2};
+  v_pline(vh, 2, diag);
+  short vert[4] = {6, 3, 6, 0};
+  v_pline(vh, 2, vert);
+  EXPECT_EQ(rows(0, 0, 8, 4),
+            "##....#.\n"
+            "..##..#.\n"
+            "....#.#.\n"
+            "......#.\n");
+  // DASH (0xFF00) in replace mode: 8 on, 8 off in pen 0, then on again.
+  solid(colour(), 0, 10, W - 1, 10);
+  vsl_type(vh, DASH);
+  short dash[4] = {0, 10, 19, 10};
+  v_pline(vh, 2, dash);
+  EXPECT_EQ(rows(0, 10, 21, 1).substr(0, 20), "########........####");
+  EXPECT_EQ(pix(20, 10), colour());
+  // XOR: the joint of two segments is inverted once.
+  vsl_type(vh, SOLID);
+  vswr_mode(vh, MD_XOR);
+  short ell[6] = {0, 20, 3, 20, 3, 23};
+  v_pline(vh, 3, ell);
+  EXPECT_EQ(rows(0, 20, 5, 4),
+            "####.\n"
+            "...#.\n"
+            "...#.\n"
+            "...#.\n");
+  // Endpoints far off the screen cost nothing and draw only what shows.
+  vswr_mode(vh, MD_REPLACE);
+  short wild[4] = {-32000, 30, 32000, 30};
+  v_pline(vh, 2, wild);
+  for (int x = 0; x < W; ++x) EXPECT_EQ(pix(x, 30), 1);
+}
+
+TEST_P(Vdi, PolygonFillRuleAndPerimeter) {
+  vswr_mode(vh, MD_REPLACE);
+  vsf_interior(vh, FIS_SOLID);
+  vsf_color(vh, 1);
+  vsf_perimeter(vh, 0);
+  // An up-pointing arrow head: rows from the tip to just above the base.
+  short tri[6] = {6, 2, 8, 5, 4, 5};
+  v_fillarea(vh, 3, tri);
+  EXPECT_EQ(rows(3, 1, 7, 6),
+            ".......\n"
+            "...#...\n"
+            "..###..\n"
+            "..###..\n"
+            ".......\n"
+            ".......\n");
+  // With the perimeter the outline closes the shape, base row included.
+  vsf_perimeter(vh, 1);
+  v_fillarea(vh, 3, tri);
+  EXPECT_EQ(rows(3, 1, 7, 6),
+            ".......\n"
+            "...#...\n"
+            "..###..\n"
+            "..###..\n"
+            ".#####.\n"
+            ".......\n");
+  // Even-odd: a figure that crosses itself stays empty between its crossing edges.
+  solid(0, 0, 0, W - 1, H - 1);
+  vsf_color(vh, 1);
+  vsf_perimeter(vh, 0);
+  short bow[8] = {20, 10, 30, 20, 30, 10, 20, 20};
+  v_fillarea(vh, 4, bow);
+  EXPECT_EQ(pix(25, 11), 0);  // between the two crossing edges at the top
+  EXPECT_EQ(pix(21, 14), 1);
+  EXPECT_EQ(pix(29, 14), 1);
+  // Clipped: nothing outside the clip.
+  solid(0, 0, 0, W - 1, H - 1);
+  vsf_color(vh, 1);
+  short clip[4] = {0, 0, 9, 9};
+  vs_clip(vh, 1, clip);
+  short big[8] = {-100, -100, 100, -100, 100, 100, -100, 100};
+  v_fillarea(vh, 4, big);
+  EXPECT_EQ(count(1), 100);
+}
+
+TEST_P(Vdi, RasterCopyExpandsOnePlaneInEveryMode) {
+  // 3 x 2 source: row 0 "#.#", row 1 ".#."
+  uint16_t data[2] = {0xA000, 0x4000};
+  MFDB src{data, 16, 2, 1, 0, 1, 0, 0, 0};
+  MFDB screen{};
+  const int c = colour(), bg = pens > 4 ? 4 : 0, base = pens >= 4 ? 3 : 0;
+  short colours[2] = {static_cast<short>(c), static_cast<short>(bg)};
+  struct Case {
+    int mode;
+    const char *row0, *row1;  // F foreground, B background colour, k kept, i inverted
+  } cases[] = {
+      {MD_REPLACE, "FBF", "BFB"},
+      {MD_TRANS, "FkF", "kFk"},
+      {MD_XOR, "iki", "kik"},
+      {MD_ERASE, "kFk", "FkF"},
+  };
+  for (const Case &k : cases) {
+    solid(base, 0, 0, W - 1, H - 1);
+    short pxy[8] = {0, 0, 2, 1, 5, 7, 7, 8};
+    vrt_cpyfm(vh, static_cast<short>(k.mode), pxy, &src, &screen, colours);
+    int changed = 0;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        char e = (y ? k.row1 : k.row0)[x];
+        int want = e == 'F' ? c : e == 'B' ? bg : e == 'k' ? base : host::pen_inverse(base);
+        changed += want != base;
+        EXPECT_EQ(pix(5 + x, 7 + y), want) << "mode " << k.mode << " at " << x << "," << y;
+      }
+    EXPECT_EQ(count(base), W * H - changed) << "mode " << k.mode;
+  }
+  // XOR twice restores the screen.
+  solid(base, 0, 0, W - 1, H - 1);
+  short pxy[8] = {0, 0, 2, 1, 5, 7, 7, 8};
+  vrt_cpyfm(vh, MD_XOR, pxy, &src, &screen, colours);
+  vrt_cpyfm(vh, MD_XOR, pxy, &src, &screen, colours);
+  EXPECT_EQ(count(base), W * H);
+}
+
+TEST_P(Vdi, RasterCopyIsCutToClipAndSource) {
+  // A 20 x 3 raster of set bits copied half across the clip edge: the source
+  // is shifted by what the destination loses.
+  uint16_t data[6] = {0xFFFF, 0xF000, 0xFFFF, 0xF000, 0x8000, 0x0000};
+  MFDB src{data, 32, 3, 2, 0, 1, 0, 0, 0};
+  MFDB screen{};
+  short colours[2] = {1, 0};
+  short clip[4] = {10, 0, 63, 47};
+  vs_clip(vh, 1, clip);
+  short pxy[8] = {0, 0, 19, 2, 5, 0, 24, 2};
+  vrt_cpyfm(vh, MD_TRANS, pxy, &src, &screen, colours);
+  EXPECT_EQ(rows(0, 0, 26, 3),
+            "..........###############.\n"
+            "..........###############.\n"
+            "..........................\n");
+  // A source rectangle reaching past the raster copies only the raster
+  // (the source's width is its words: 32 pixels).
+  vs_clip(vh, 0, nullptr);
+  solid(0, 0, 0, W - 1, H - 1);
+  short past[8] = {0, 2, 40, 10, 0, 20, 40, 28};
+  vrt_cpyfm(vh, MD_REPLACE, past, &src, &screen, colours);
+  EXPECT_EQ(pix(0, 20), 1);
+  EXPECT_EQ(count(1), 1);
+  // Bad rasters are refused.
+  MFDB none{nullptr, 16, 2, 1, 0, 1, 0, 0, 0};
+  MFDB two{data, 16, 2, 1, 0, 2, 0, 0, 0};
+  MFDB zero{data, 16, 2, 0, 0, 1, 0, 0, 0};
+  for (MFDB *m : {&none, &two, &zero}) {
+    vrt_cpyfm(vh, MD_REPLACE, pxy, m, &screen, colours);
+    EXPECT_EQ(count(1), 1);
+  }
+}
+
+TEST_P(Vdi, ScreenToMemoryAndBackInBothForms) {
+  const int planes = GetParam();
+  for (short stand : {0, 1}) {
+    for (int i = 0; i < 40; ++i) solid(i % pens, i, 0, i, 9);
+    std::vector<uint16_t> buf(static_cast<size_t>(3) * 10 * planes, 0xDEAD);
+    MFDB mem{buf.data(), 48, 10, 3, stand, static_cast<short>(planes), 0, 0, 0};
+    MFDB screen{};
+    short save[8] = {0, 0, 39, 9, 0, 0, 39, 9};
+    vro_cpyfm(vh, S_ONLY, save, &screen, &mem);
+    // The memory form holds pixel values: check pixel 2 of row 0, plane by plane.
+    uint8_t v = host::pen_to_value(2 % pens);
+    for (int p = 0; p < planes; ++p) {
+      size_t word = stand ? static_cast<size_t>(p) * 3 * 10 : static_cast<size_t>(p);
+      EXPECT_EQ(buf[word] >> 13 & 1, v >> p & 1) << "plane " << p << " form " << stand;
+    }
+    solid(0, 0, 0, W - 1, H - 1);
+    short put[8] = {0, 0, 39, 9, 10, 20, 49, 29};
+    vro_cpyfm(vh, S_ONLY, put, &mem, &screen);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(pix(10 + i, 25), i % pens) << i << " form " << stand;
+  }
+  // A memory form of another depth is refused.
+  std::vector<uint16_t> other(static_cast<size_t>(3) * 10 * 8, 0);
+  MFDB wrong{other.data(), 48, 10, 3, 0, static_cast<short>(planes == 8 ? 4 : 8), 0, 0, 0};
+  MFDB screen{};
+  short save[8] = {0, 0, 39, 9, 0, 0, 39, 9};
+  vro_cpyfm(vh, S_ONLY, save, &screen, &wrong);
+  for (uint16_t w : other) EXPECT_EQ(w, 0);
+}
+
+TEST_P(Vdi, LogicOperationsOnPixelValues) {
+  const int c = colour();
+  const uint8_t cv = host::pen_to_value(c), all = static_cast<uint8_t>(pens - 1);
+  struct Case {
+    int op;
+    uint8_t (*f)(uint8_t s, uint8_t d);
+  } cases[] = {
+      {ALL_WHITE, [](uint8_t, uint8_t) -> uint8_t { return 0; }},
+      {S_AND_D, [](uint8_t s, uint8_t d) -> uint8_t { return s & d; }},
+      {S_ONLY, [](uint8_t s, uint8_t) -> uint8_t { return s; }},
+      {S_XOR_D, [](uint8_t s, uint8_t d) -> uint8_t { return s ^ d; }},
+      {S_OR_D, [](uint8_t s, uint8_t d) -> uint8_t { return s | d; }},
+      {D_INVERT, [](uint8_t, uint8_t d) -> uint8_t { return static_cast<uint8_t>(~d); }},
+      {NOT_S, [](uint8_t s, uint8_t) -> uint8_t { return static_cast<uint8_t>(~s); }},
+      {ALL_BLACK, [](uint8_t, uint8_t) -> uint8_t { return 0xFF; }},
+  };
+  MFDB screen{};
+  for (const Case &k : cases) {
+    solid(c, 0, 0, 3, 0);
+    solid(1, 0, 1, 3, 1);
+    solid(0, 0, 2, 3, 2);
+    // source: row 0 (pen c) onto rows 1 (black) and 2 (white)
+    short a[8] = {0, 0, 3, 0, 0, 1, 3, 1};
+    vro_cpyfm(vh, static_cast<short>(k.op), a, &screen, &screen);
+    short b[8] = {0, 0, 3, 0, 0, 2, 3, 2};
+    vro_cpyfm(vh, static_cast<short>(k.op), b, &screen, &screen);
+    EXPECT_EQ(pix(2, 1), host::value_to_pen(k.f(cv, all) & all)) << "op " << k.op;
+    EXPECT_EQ(pix(2, 2), host::value_to_pen(k.f(cv, 0) & all)) << "op " << k.op;
+  }
+  // Overlapping copy within the screen moves the picture intact.
+  solid(0, 0, 0, W - 1, H - 1);
+  for (int i = 0; i < 10; ++i) solid(i % pens, i, 0, i, 0);
+  short shift[8] = {0, 0, 9, 0, 3, 0, 12, 0};
+  vro_cpyfm(vh, S_ONLY, shift, &screen, &screen);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(pix(3 + i, 0), i % pens) << i;
+}
+
+TEST_P(Vdi, TextUsesTheSystemFont) {
+  EXPECT_EQ(host::font_height(), 8);  // a screen below 400 lines
+  vst_color(vh, 1);
+  short h, v;
+  vst_alignment(vh, 0, 5, &h, &v);  // top
+  EXPECT_EQ(v, 5);
+  solid(colour(), 0, 0, W - 1, H - 1);
+  vswr_mode(vh, MD_REPLACE);
+  v_gtext(vh, 3, 2, "AB");
+  for (int ch = 0; ch < 2; ++ch) {
+    const uint8_t *g = host::font_glyph(static_cast<unsigned char>('A' + ch));
+    for (int r = 0; r < 8; ++r)
+      for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(pix(3 + ch * 8 + x, 2 + r), g[r] >> (7 - x) & 1 ? 1 : 0) << ch << " " << r << " " << x;
+  }
+  EXPECT_EQ(pix(19, 2), colour());
+  EXPECT_EQ(pix(3, 10), colour());
+  // Transparent text keeps the background; centred on x; baseline alignment.
+  const int paper = pens > 2 ? 2 : 0;
+  solid(paper, 0, 0, W - 1, H - 1);
+  vswr_mode(vh, MD_TRANS);
+  vst_alignment(vh, 1, 0, &h, &v);
+  v_gtext(vh, 32, 20, "I");
+  const uint8_t *g = host::font_glyph('I');
+  int set = 0;
+  for (int r = 0; r < 8; ++r)
+    for (int x = 0; x < 8; ++x) {
+      int want = g[r] >> (7 - x) & 1 ? 1 : paper;
+      EXPECT_EQ(pix(28 + x, 20 - 6 + r), want);
+      set += want == 1;
+    }
+  EXPECT_EQ(count(1), set);
+  // The host's own marks exist.
+  for (unsigned char m : {0x01, 0x07, 0x08}) {
+    int bits = 0;
+    for (int r = 0; r < 8; ++r) bits += host::font_glyph(m)[r] != 0;
+    EXPECT_GT(bits, 2) << int(m);
+  }
+}
+
+TEST_P(Vdi, DamageCoversWhatChanged) {
+  host::Rect r[8];
+  while (host::damage_pending()) host::take_damage(r, 8);
+  solid(1, 5, 6, 9, 7);
+  ASSERT_EQ(host::take_damage(r, 8), 1);
+  EXPECT_EQ(r[0].x, 5);
+  EXPECT_EQ(r[0].y, 6);
+  EXPECT_EQ(r[0].w, 5);
+  EXPECT_EQ(r[0].h, 2);
+  EXPECT_FALSE(host::damage_pending());
+  solid(1, -100, -100, 2, 2);
+  ASSERT_EQ(host::take_damage(r, 8), 1);
+  EXPECT_EQ(r[0].x, 0);
+  EXPECT_EQ(r[0].w, 3);
+  // Many small areas are kept within the list's bound and cover all of them.
+  for (int i = 0; i < 40; ++i) host::damage(i, i, 1, 1);
+  int n = host::take_damage(r, 8);
+  ASSERT_GE(n, 1);
+  for (int i = 0; i < 40; ++i) {
+    bool in = false;
+    for (int k = 0; k < n; ++k)
+      in |= i >= r[k].x && i < r[k].x + r[k].w && i >= r[k].y && i < r[k].y + r[k].h;
+    EXPECT_TRUE(in) << i;
+  }
+}
+
+TEST_P(Vdi, HandlesAndPointerCount) {
+  short handles[40];
+  int opened = 0;
+  for (short &h : handles) {
+    h = host::vdi_screen_handle();
+    v_opnvwk(nullptr, &h, nullptr);
+    if (h > 0) ++opened;
+  }
+  EXPECT_GT(opened, 4);
+  EXPECT_LT(opened, 40);
+  for (short h : handles)
+    if (h > 0) v_clsvwk(h);
+  short bad = 7;
+  short in[11] = {};
+  v_opnvwk(in, &bad, out);
+  EXPECT_EQ(bad, 0);  // not opened over the screen workstation
+  short p[4] = {0, 0, W - 1, H - 1};
+  vr_recfl(99, p);
+  vr_recfl(-1, p);
+  EXPECT_EQ(count(0), W * H);
+  EXPECT_FALSE(host::pointer_hidden());
+  v_hide_c(vh);
+  v_hide_c(vh);
+  v_show_c(vh, 1);
+  EXPECT_TRUE(host::pointer_hidden());
+  v_show_c(vh, 1);
+  EXPECT_FALSE(host::pointer_hidden());
+  v_show_c(vh, 1);
+  v_hide_c(vh);
+  v_hide_c(vh);
+  v_show_c(vh, 0);  // reset
+  EXPECT_FALSE(host::pointer_hidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Planes, Vdi, ::testing::Values(1, 2, 4, 8),
+                         [](const auto &info) { return std::to_string(info.param) + "planes"; });
+
+}  // namespace
