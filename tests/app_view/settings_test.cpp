@@ -1,0 +1,237 @@
+// REVAZI.INF: the reading rules as a table, hostile files (random bytes,
+// lines of any length, numbers of any size), the round trip, and failed
+// writes: one alert per run, the old file intact, no temporary file left.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "app/revazi.h"
+#include "platform/rsc.h"
+#include "view.h"
+
+using namespace revazi;
+using view::watch;
+
+namespace {
+
+void defaults() {
+  best = 0;
+  grid = 0;
+  zoom = 1;
+  for (auto &row : user_col)
+    for (short &v : row) v = -1;
+}
+
+// Reads text as REVAZI.INF into defaults.
+void read_text(const std::string &text) {
+  defaults();
+  view::write_file("REVAZI.INF", text);
+  read_inf();
+}
+
+struct ReadCase {
+  const char *name;
+  std::string text;
+  int64_t best;
+  short grid, zoom;
+  short row4[4];  // user_col[4] afterwards
+};
+
+const std::string digits60 = "65536" + std::string(54, '0') + "7";  // 7 modulo 65536
+
+const ReadCase read_cases[] = {
+    {"best alone", "best=123", 123, 0, 1, {-1, -1, -1, -1}},
+    {"best with CR LF", "best=123\r\n", 123, 0, 1, {-1, -1, -1, -1}},
+    {"leading blanks and sign", "best= +42x\r\n", 42, 0, 1, {-1, -1, -1, -1}},
+    {"no number", "best=abc\r\n", 0, 0, 1, {-1, -1, -1, -1}},
+    {"negative best", "best=-5\r\n", 0, 0, 1, {-1, -1, -1, -1}},
+    {"zoom 3", "zoom=3\r\n", 0, 0, 1, {-1, -1, -1, -1}},
+    {"zoom abc", "zoom=abc\r\n", 0, 0, 1, {-1, -1, -1, -1}},
+    {"zoom 2", "zoom=2\r\n", 0, 0, 2, {-1, -1, -1, -1}},
+    {"grid 7", "grid=7\r\n", 0, 1, 1, {-1, -1, -1, -1}},
+    {"grid x", "grid=x\r\n", 0, 0, 1, {-1, -1, -1, -1}},
+    {"one colour", "colours=4 -1 2 -1 -1\r\n", 0, 0, 1, {-1, 2, -1, -1}},
+    {"colour out of range", "colours=4 300 2 1 0\r\n", 0, 0, 1, {-1, 2, 1, 0}},
+    {"plane 0", "colours=0 1 2 3 4\r\n", 0, 0, 1, {-1, -1, -1, -1}},
+    {"plane 33", "colours=33 1 2 3 4\r\n", 0, 0, 1, {-1, -1, -1, -1}},
+    {"four numbers", "colours=4 1 2 3\r\n", 0, 0, 1, {-1, -1, -1, -1}},
+    {"not separated", "colours=4,1,2,3,4\r\n", 0, 0, 1, {-1, -1, -1, -1}},
+    {"last one wins", "best=1\r\nbest=2\r\ncolours=4 1 1 1 1\r\ncolours=4 2 2 2 2\r\n", 2, 0, 1,
+     {2, 2, 2, 2}},
+    {"comment, unknown, empty", "# best=9\r\nBest=9\r\n\r\nzoomy=2\r\nbest=3\r\n", 3, 0, 1,
+     {-1, -1, -1, -1}},
+    {"whole file", "# REVAZI.INF - x\r\nbest=77\r\ngrid=1\r\nzoom=2\r\ncolours=4 5 6 7 8\r\n", 77,
+     1, 2, {5, 6, 7, 8}},
+    // Numbers of any size: best saturates, the others take the value modulo 65536.
+    {"huge best", "best=99999999999999999999999999\r\n", INT64_MAX, 0, 1, {-1, -1, -1, -1}},
+    {"huge negative best", "best=-99999999999999999999999999\r\n", 0, 0, 1, {-1, -1, -1, -1}},
+    {"largest best", "best=9223372036854775807\r\n", INT64_MAX, 0, 1, {-1, -1, -1, -1}},
+    {"huge zoom", "zoom=18446744073709551618\r\n", 0, 0, 1, {-1, -1, -1, -1}},
+    {"huge grid", "grid=100000000000000000000000\r\n", 0, 1, 1, {-1, -1, -1, -1}},
+    {"plane modulo 65536", "colours=65540 1 2 3 4\r\n", 0, 0, 1, {1, 2, 3, 4}},
+    {"colours modulo 65536", "colours=4 65537 -65537 65791 4294967295\r\n", 0, 0, 1,
+     {1, -1, 255, -1}},
+    {"sixty digits", "colours=4 " + digits60 + " 0 0 0\r\n", 0, 0, 1, {7, 0, 0, 0}},
+    // Lines come in pieces of 79 characters, each piece a line of its own.
+    {"long line", "best=1" + std::string(200, '9') + "\r\n", INT64_MAX, 0, 1, {-1, -1, -1, -1}},
+    {"key in the second piece", std::string(79, 'x') + "best=42\r\n", 42, 0, 1, {-1, -1, -1, -1}},
+    {"key past a piece", std::string(80, 'x') + "best=42\r\n", 0, 0, 1, {-1, -1, -1, -1}},
+    {"NUL bytes", std::string("best=5\0best=9\r\ngrid=1\r\n", 23), 5, 1, 1, {-1, -1, -1, -1}},
+};
+
+TEST(Settings, ReadingRules) {
+  view::run("640x400x1", [] {
+    for (const ReadCase &c : read_cases) {
+      SCOPED_TRACE(c.name);
+      read_text(c.text);
+      EXPECT_EQ(best, c.best);
+      EXPECT_EQ(grid, c.grid);
+      EXPECT_EQ(zoom, c.zoom);
+      for (int i = 0; i < 4; i++) EXPECT_EQ(user_col[4][i], c.row4[i]) << "field " << i;
+    }
+    defaults();
+  });
+}
+
+TEST(Settings, ReadingAppliesTheColoursOfThisDepth) {
+  view::run("1024x768x8", [] {
+    ASSERT_EQ(planes, 8);
+    read_text("colours=8 3 -1 -1 9\r\ncolours=4 5 5 5 5\r\n");
+    EXPECT_EQ(col[0], 3);
+    EXPECT_EQ(col[1], 4);
+    EXPECT_EQ(col[2], std_col.red);
+    EXPECT_EQ(col[3], 9);
+    // No file: nothing changes.
+    std::filesystem::remove(view::appdir() + "REVAZI.INF");
+    best = 5;
+    read_inf();
+    EXPECT_EQ(best, 5);
+    EXPECT_EQ(col[0], 3);
+  });
+}
+
+TEST(Settings, HostileFilesGiveAllowedValues) {
+  view::run("640x400x1", [] {
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 40; round++) {
+      std::string text(static_cast<size_t>(random() % 70000), '\0');
+      const bool keyed = round % 2 == 1;  // half of them full of keys and digits
+      const char alphabet[] = "best=grid=zoom=colours=0123456789-+ \r\n\t";
+      for (char &ch : text)
+        ch = keyed ? alphabet[random() % (sizeof alphabet - 1)] : static_cast<char>(random());
+      read_text(text);
+      EXPECT_GE(best, 0);
+      EXPECT_TRUE(grid == 0 || grid == 1);
+      EXPECT_TRUE(zoom == 1 || zoom == 2);
+      for (int n = 0; n < 33; n++)
+        for (short v : user_col[n]) ASSERT_TRUE(v >= -1 && v <= 255) << n;
+      for (short v : user_col[0]) EXPECT_EQ(v, -1);
+    }
+    // A directory where the file should be reads as no file.
+    std::filesystem::remove(view::appdir() + "REVAZI.INF");
+    std::filesystem::create_directory(view::appdir() + "REVAZI.INF");
+    defaults();
+    read_inf();
+    EXPECT_EQ(best, 0);
+    EXPECT_EQ(zoom, 1);
+  });
+}
+
+TEST(Settings, RoundTrip) {
+  view::run("640x400x1", [] {
+    defaults();
+    best = 1234567890123;
+    grid = 1;
+    zoom = 2;
+    const short four[4] = {-1, 2, -1, -1}, eight[4] = {3, -1, -1, 9};
+    std::memcpy(user_col[4], four, sizeof four);
+    std::memcpy(user_col[8], eight, sizeof eight);
+    save_inf();
+    EXPECT_TRUE(watch.alerts.empty());
+    EXPECT_EQ(view::read_file("REVAZI.INF"),
+              "# REVAZI.INF - high score and settings of Revazi\r\n"
+              "best=1234567890123\r\ngrid=1\r\nzoom=2\r\n"
+              "colours=4 -1 2 -1 -1\r\ncolours=8 3 -1 -1 9\r\n");
+    EXPECT_FALSE(std::filesystem::exists(view::appdir() + "REVAZI.INF.tmp"));
+    defaults();
+    read_inf();
+    EXPECT_EQ(best, 1234567890123);
+    EXPECT_EQ(grid, 1);
+    EXPECT_EQ(zoom, 2);
+    for (int i = 0; i < 4; i++) {
+      EXPECT_EQ(user_col[4][i], four[i]);
+      EXPECT_EQ(user_col[8][i], eight[i]);
+    }
+    // Written again, the same file results.
+    const std::string first = view::read_file("REVAZI.INF");
+    save_inf();
+    EXPECT_EQ(view::read_file("REVAZI.INF"), first);
+    defaults();
+  });
+}
+
+TEST(Settings, FileThatIsADirectoryAlertsOnce) {
+  view::run("640x400x1", [] {
+    std::filesystem::create_directory(view::appdir() + "REVAZI.INF");
+    best = 10;
+    save_inf();
+    best = 20;
+    save_inf();
+    ASSERT_EQ(watch.alerts.size(), 1u);
+    EXPECT_EQ(watch.alerts[0], rs_str(FS_NO_INF));
+    EXPECT_TRUE(std::filesystem::is_directory(view::appdir() + "REVAZI.INF"));
+    EXPECT_FALSE(std::filesystem::exists(view::appdir() + "REVAZI.INF.tmp"));
+  });
+}
+
+TEST(Settings, MissingDirectoryAlertsOnce) {
+  view::run("640x400x1", [] {
+    // The program's directory as a path that does not exist.
+    char saved[256];
+    std::snprintf(saved, sizeof saved, "%s", gl_appdir);
+    ASSERT_GT(std::strlen(saved), std::strlen("/nonexistent/"));
+    std::strcpy(gl_appdir, "/nonexistent/");
+    defaults();
+    read_inf();  // no file: the defaults stay
+    EXPECT_EQ(best, 0);
+    for (int i = 0; i < 3; i++) save_inf();
+    std::strcpy(gl_appdir, saved);
+    EXPECT_EQ(watch.alerts.size(), 1u);
+  });
+}
+
+TEST(Settings, WriteFailingHalfWayKeepsTheOldFile) {
+  view::run("640x400x1", [] {
+    best = 500;
+    save_inf();
+    const std::string old = view::read_file("REVAZI.INF");
+    ASSERT_FALSE(old.empty());
+    // Files may grow to 20 bytes only: the rewrite fails in the middle.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    best = 900;
+    save_inf();
+    best = 901;
+    save_inf();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(watch.alerts.size(), 1u);
+    EXPECT_EQ(view::read_file("REVAZI.INF"), old);
+    EXPECT_FALSE(std::filesystem::exists(view::appdir() + "REVAZI.INF.tmp"));
+    // The values stay in memory and the next successful write stores them.
+    save_inf();
+    EXPECT_NE(view::read_file("REVAZI.INF").find("best=901\r\n"), std::string::npos);
+    EXPECT_EQ(watch.alerts.size(), 1u);
+  });
+}
+
+}  // namespace
