@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -119,8 +120,14 @@ short __wrap_mt_wind_set_str(short handle, short field, const char *str, short *
   return __real_mt_wind_set_str(handle, field, str, global);
 }
 
-short __wrap_do_walert(short def_button, short undo_button, const char *alert, const char *) {
+short __wrap_do_walert(short def_button, short undo_button, const char *alert,
+                       const char *title) {
   watch.alerts.push_back(alert);
+  int id = -1;
+  for (int n = 0; n <= 10 && id < 0; ++n)
+    if (std::strcmp(revazi::rs_str(n), alert) == 0) id = n;
+  watch.alert_ids.push_back(id);
+  watch.alert_titled.push_back(std::strcmp(revazi::rs_str(0), title) == 0);
   watch.alert_defaults.push_back(def_button);
   watch.alert_undos.push_back(undo_button);
   return watch.alert_answer;

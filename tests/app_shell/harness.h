@@ -31,6 +31,8 @@ struct Watch {
   std::vector<std::string> calls;                // shut-down and registration calls in order
   std::vector<std::string> alerts;               // texts of the alerts shown
   std::vector<short> alert_defaults, alert_undos;
+  std::vector<int> alert_ids;                    // the free string each alert showed, -1 none
+  std::vector<bool> alert_titled;                // its title was free string 0
   short alert_answer = 1;                        // the button every alert answers with
   struct SetStr { short field; const char *ptr; std::string text; };
   std::vector<SetStr> set_str;                   // mt_wind_set_str calls

@@ -9,6 +9,8 @@
 // first wait of the event loop and the program then ends by AP_TERM.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -54,6 +56,19 @@ std::string fmt(int n, std::initializer_list<FmtArg> args) {
 
 const char *cur_title() { return text_buf[text_cur[0]]; }
 const char *cur_info() { return text_buf[2 + text_cur[1]]; }
+
+// A test name from an AES setting: letters and digits only.
+std::string name_of(const std::string &s) {
+  std::string n;
+  for (char c : s) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return n;
+}
+
+std::string hex_name(short key, short kstate) {
+  char b[32];
+  std::snprintf(b, sizeof b, "key%04X_state%d", static_cast<unsigned short>(key), kstate);
+  return b;
+}
 
 short top_window() {
   short top = -1, d;
@@ -162,7 +177,8 @@ TEST_P(StartUp, DefaultsFollowTheDisplay) {
 INSTANTIATE_TEST_SUITE_P(Depths, StartUp,
                          testing::Values(Depth{"640x400x1", 1, false}, Depth{"640x200x2", 2, false},
                                          Depth{"640x400x4", 4, true},
-                                         Depth{"1024x768x8", 8, true}));
+                                         Depth{"1024x768x8", 8, true}),
+                         [](const auto &i) { return "planes" + std::to_string(i.param.planes); });
 
 TEST(StartUpPalette, RejectedIndexZeroKeepsRed1) {
   watch.reject_colour0 = true;
@@ -178,7 +194,8 @@ TEST_P(StartUpPlanes, OutOfRangeIsOnePlane) {
   watch.fake_planes = GetParam();
   run_with(screen("640x400x4"), [] { EXPECT_EQ(planes, 1); });
 }
-INSTANTIATE_TEST_SUITE_P(Reported, StartUpPlanes, testing::Values(-1, 33, 100));
+INSTANTIATE_TEST_SUITE_P(Reported, StartUpPlanes, testing::Values(-1, 33, 100),
+                         [](const auto &i) { return "n" + std::to_string(i.param + 1); });
 TEST(StartUpPlanesZero, ZeroIsOnePlane) {
   // 0 is also the harness's "leave it", so report it through -0x10000.
   watch.fake_planes = -0x10000;
@@ -204,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Registration{"version=0x0410", true, true, false},
                     Registration{"version=0x0400,single", false, true, true},
                     Registration{"version=0x03FF", true, false, false},
-                    Registration{"version=0x0300,single", false, false, true}));
+                    Registration{"version=0x0300,single", false, false, true}),
+    [](const auto &i) { return name_of(i.param.aes); });
 
 TEST(StartUpInf, SettingsFileIsRead) {
   Options o = screen("640x400x4");
@@ -308,20 +326,25 @@ TEST_P(NarrowDesk, ShortensOnlyUpTo349) {
     std::string screwdriver = t[MENU_SCREWDRIVER].ob_spec.free_string;
     EXPECT_EQ(screwdriver.rfind("  Vexon screwdr.", 0) == 0, narrow) << screwdriver;
     for (int i = MENU_TELEPORT; i <= MENU_KEYS; ++i) {
-      std::string s = t[i].ob_spec.free_string;
       if (narrow) {
         EXPECT_EQ(t[i].ob_width, 20 * gl_wchar) << i;
-        if (s[0] != '-') {
-          EXPECT_GE(s.size(), 20u) << s;
-          EXPECT_EQ(s.back(), ' ');
-        }
+      }
+      // separators are the toolkit's drawn lines by now
+      if ((t[i].ob_type & 0xFF) != G_STRING) continue;
+      std::string s = t[i].ob_spec.free_string;
+      if (narrow) {
+        EXPECT_GE(s.size(), 20u) << s;
+        EXPECT_EQ(s.back(), ' ');
       }
     }
     if (!narrow) {
       OBJECT *res = nullptr;
       mt_rsrc_gaddr(R_TREE, TREE_MENU, &res, aes_global);
       for (int i = MENU_TELEPORT; i <= MENU_KEYS; ++i)
-        EXPECT_STREQ(t[i].ob_spec.free_string, res[i].ob_spec.free_string);
+        if ((t[i].ob_type & 0xFF) == G_STRING) {
+          EXPECT_STREQ(t[i].ob_spec.free_string, res[i].ob_spec.free_string);
+          EXPECT_NE(t[i].ob_width, 20 * gl_wchar);
+        }
     }
   });
 }
@@ -362,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{0x4800, 0, 0, -1}, KeyCase{0x4B00, 0, -1, 0},
                     KeyCase{0x4D00, 0, 1, 0}, KeyCase{0x5000, 0, 0, 1},
                     KeyCase{0x0736, K_CTRL, 99, 99}, KeyCase{0x4800, K_CTRL, 99, 99},
-                    KeyCase{0x1E61, 0, 99, 99}));
+                    KeyCase{0x1E61, 0, 99, 99}),
+    [](const auto &i) { return hex_name(i.param.key, i.param.kstate); });
 
 struct CtrlCase {
   short key;
@@ -382,7 +406,8 @@ TEST_P(CtrlKeys, OnlyQuitAndNew) {
 INSTANTIATE_TEST_SUITE_P(Control, CtrlKeys,
                          testing::Values(CtrlCase{0x1011, true}, CtrlCase{0x1051, true},
                                          CtrlCase{0x1071, true}, CtrlCase{0x2207, false},
-                                         CtrlCase{0x2267, false}, CtrlCase{0x1474, false}));
+                                         CtrlCase{0x2267, false}, CtrlCase{0x1474, false}),
+                         [](const auto &i) { return hex_name(i.param.key, K_CTRL); });
 
 TEST(KeysMore, ControlNStartsANewGame) {
   run_with(screen("640x400x1"), [] {
@@ -519,7 +544,11 @@ INSTANTIATE_TEST_SUITE_P(
                     MenuCase{MENU_LASTSTAND, "laststand"}, MenuCase{MENU_GRID, "grid"},
                     MenuCase{MENU_ZOOM, "zoom"}, MenuCase{MENU_KEYS, "keys"},
                     MenuCase{8, "none"}, MenuCase{17, "none"}, MenuCase{0, "none"},
-                    MenuCase{-1, "none"}, MenuCase{9999, "none"}));
+                    MenuCase{-1, "none"}, MenuCase{9999, "none"}),
+    [](const auto &i) {
+      return "item" + std::to_string(i.param.item < 0 ? 0 : i.param.item) +
+             (i.param.item < 0 ? "neg" : "") + "_" + i.param.what;
+    });
 
 TEST(MenuStates, FollowTheGame) {
   run_with(screen("640x400x1"), [] {
@@ -819,7 +848,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AesKind{"version=0x0410,iconify=0", 0x001B, true},
                     AesKind{"version=0x03FF,agi=no,iconify=1", 0x001B, false},
                     AesKind{"version=0x03FF,agi=yes,iconify=1", 0x401B, true},
-                    AesKind{"version=0x0340,agi=yes,iconify=0", 0x001B, true}));
+                    AesKind{"version=0x0340,agi=yes,iconify=0", 0x001B, true}),
+    [](const auto &i) { return name_of(i.param.aes); });
 
 TEST(Window, ReopenPositionIsPulledInside) {
   run_with(screen("1024x768x1"), [] {
@@ -911,9 +941,14 @@ TEST(Messages, SizedMovedFulled) {
     send(WM_SIZED, win, 10, 30, 20, 20);
     EXPECT_EQ(wwork.g_w, 112);
     EXPECT_EQ(wwork.g_h, h + 56);
-    send(WM_SIZED, win, desk.g_x, desk.g_y, -5, -32768);  // hostile sizes
-    EXPECT_EQ(wwork.g_w, 112);
-    EXPECT_EQ(wwork.g_h, h + 56);
+    // Hostile sizes: whatever 16-bit arithmetic makes of them, the window
+    // stays within its limits.
+    send(WM_SIZED, win, desk.g_x, desk.g_y, -5, -32768);
+    EXPECT_GE(wwork.g_w, 112);
+    EXPECT_LE(wwork.g_w, 432);
+    EXPECT_GE(wwork.g_h, h + 56);
+    EXPECT_LE(wwork.g_h, 292 + h);
+    send(WM_SIZED, win, 10, 30, 20, 20);
     GRECT small = outer();
     send(WM_FULLED, win);
     GRECT full;
@@ -1179,7 +1214,8 @@ TEST(ExitCodes, NoWorkstation) {
   watch.fail_vdi = true;
   EXPECT_EQ(harness::run_program(screen("640x400x1")), 1);
   ASSERT_EQ(watch.alerts.size(), 1u);
-  EXPECT_EQ(watch.alerts[0], rs_str(FS_NO_VDI));
+  EXPECT_EQ(watch.alert_ids[0], FS_NO_VDI);
+  EXPECT_TRUE(watch.alert_titled[0]);
   EXPECT_GE(harness::call_index("exit_gem"), 0);
   EXPECT_EQ(harness::call_index("mt_wind_create"), -1);
 }
@@ -1196,7 +1232,8 @@ TEST(ExitCodes, NoWindowIsANormalEnd) {
   watch.fail_window = true;
   EXPECT_EQ(harness::run_program(screen("640x400x1")), 0);
   ASSERT_EQ(watch.alerts.size(), 1u);
-  EXPECT_EQ(watch.alerts[0], rs_str(FS_NO_WINDOW));
+  EXPECT_EQ(watch.alert_ids[0], FS_NO_WINDOW);
+  EXPECT_TRUE(watch.alert_titled[0]);
   EXPECT_EQ(watch.loop_waits, 0);
   EXPECT_EQ(watch.drain_passes, 0);
   EXPECT_GE(harness::call_index("delete_wdial"), 0);

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The game in the real SDL window on an X server (run under xvfb-run): keys
+# and clicks through xdotool, screenshots of the X screen, and the settings
+# file the run leaves behind.
+#   window_test.sh REVAZI_EXE REVAZI_RSC OUTPUT_DIR
+set -uo pipefail
+exe=$1 rsc=$2 out=$3
+rm -rf "$out" && mkdir -p "$out"
+app=$(mktemp -d)
+trap 'rm -rf "$app"' EXIT
+cp "$rsc" "$app/"
+
+fail() { echo "window test: $*" >&2; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
+
+cd "$out"
+GEMHOST_DISPLAY=window GEMHOST_SCREEN=640x400x4 GEMHOST_SCALE=1 GEMHOST_APPDIR="$app/" \
+  "$exe" </dev/null 2>"$out/stderr.txt" &
+pid=$!
+
+wid=
+for _ in $(seq 1 100); do
+  wid=$(xdotool search --pid "$pid" 2>/dev/null | head -1)
+  [ -n "$wid" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the program ended at start: $(cat "$out/stderr.txt")"
+  sleep 0.1
+done
+[ -n "$wid" ] || fail "no window appeared"
+xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+xdotool windowmove "$wid" 0 0
+sleep 1
+import -window root "$out/01_start.png" || fail "no screenshot"
+
+# G: the grid; 5: a wait; a click on the board a little left of the centre.
+xdotool key g
+sleep 0.5
+xdotool key 5
+sleep 0.5
+xdotool mousemove --window "$wid" 200 220 click 1
+sleep 0.8
+import -window root "$out/02_played.png"
+
+# Control+Q ends the program, which saves the grid.
+xdotool key ctrl+q
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "Control+Q did not end the program"
+wait "$pid"
+code=$?
+[ "$code" -eq 0 ] || fail "exit code $code: $(cat "$out/stderr.txt")"
+[ -f "$app/REVAZI.INF" ] || fail "no REVAZI.INF"
+grep -q $'^grid=1\r$' "$app/REVAZI.INF" || fail "the grid was not saved: $(cat -A "$app/REVAZI.INF")"
+
+# The first screenshot differs from the second: the keys and the click reached the game.
+if [ "$(compare -metric AE "$out/01_start.png" "$out/02_played.png" null: 2>&1 | cut -d' ' -f1)" = 0 ]; then
+  fail "nothing changed on the screen"
+fi
+echo "window test: passed"
