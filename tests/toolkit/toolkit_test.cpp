@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/aes.h"
 #include "host/host.h"
 #include "host/lower.h"
 #include "platform/aesfix.h"
@@ -171,6 +172,8 @@ void wait_press(short *x, short *y) {
                        y, &mb, &ks, &key, &clicks, aes_global);
 }
 
+const char *kThreeButtons = "[2][Which one?][One|Two|Three]";
+
 // ---------------------------------------------------------------- the fixture
 
 int exits = 0;
@@ -205,8 +208,10 @@ class Toolkit : public ::testing::Test {
     fs::remove_all(dir);
   }
 
-  void boot(Screen s = {1024, 768, 8}, uint16_t version = 0x0410, bool agi = true) {
+  void boot(Screen s = {1024, 768, 8}, uint16_t version = 0x0410, bool agi = true,
+            bool single = false) {
     host::Config c;
+    c.single = single;
     c.display = host::Display::Headless;
     c.width = s.w;
     c.height = s.h;
@@ -520,6 +525,49 @@ TEST_F(Toolkit, DialogForgottenByTheProgramOpensAgain) {
   open_wdial(nullptr, -1, -1);
 }
 
+// With every window handle taken, a dialog stays closed and an alert gives
+// the answer that changes nothing, at once.
+TEST_F(Toolkit, WithoutAWindowHandleNothingOpensAndNothingWaits) {
+  boot();
+  std::vector<short> taken;
+  for (short h; (h = mt_wind_create(NAME, 0, 0, 200, 100, aes_global)) > 0;) taken.push_back(h);
+  ASSERT_FALSE(taken.empty());
+  WDIALOG *d = about();
+  open_wdial(d, -1, -1);
+  EXPECT_EQ(d->mode & WD_OPEN, 0);
+  EXPECT_EQ(d->win_handle, -1);
+  EXPECT_EQ(do_walert(1, 2, kThreeButtons, "Full"), 2);
+  EXPECT_EQ(do_walert(3, 0, kThreeButtons, "Full"), 3);
+  EXPECT_EQ(do_walert(0, 0, kThreeButtons, "Full"), 1);
+  for (short h : taken) mt_wind_delete(h, aes_global);
+  open_wdial(d, -1, -1);
+  EXPECT_TRUE(d->mode & WD_OPEN);
+  delete_wdial(d);
+}
+
+// ---------------------------------------------------------------- the desktop menu bar
+
+TEST_F(Toolkit, DesktopMenuBarIsShownAndRemoved) {
+  boot({640, 400, 1}, 0x0410, true, true);
+  host::Framebuffer &fb = host::framebuffer();
+  auto strip = [&] {
+    return std::vector<uint8_t>(fb.pixels, fb.pixels + size_t(fb.width) * size_t(gl_desk.g_y));
+  };
+  delete_menu();  // none shown: nothing happens
+  EXPECT_FALSE(host::aes::menu_installed());
+  std::vector<uint8_t> before = strip();
+  create_menu(tree(TREE_DESKMENU));
+  EXPECT_TRUE(host::aes::menu_installed());
+  EXPECT_NE(strip(), before);
+  std::string png = shot("desk_menu_640x400x1.png");
+  ASSERT_TRUE(host::screenshot(png));
+  delete_menu();
+  EXPECT_FALSE(host::aes::menu_installed());
+  delete_menu();
+  create_menu(nullptr);
+  EXPECT_FALSE(host::aes::menu_installed());
+}
+
 // ---------------------------------------------------------------- the kind filter
 
 TEST_F(Toolkit, DialogWindowsPassThroughTheKindFilter) {
@@ -560,7 +608,6 @@ TEST_F(Toolkit, DialogWindowsPassThroughTheKindFilter) {
 
 // ---------------------------------------------------------------- alerts
 
-const char *kThree = "[2][Which one?][One|Two|Three]";
 
 TEST_F(Toolkit, AlertKeysAnswerTheDefaultAndTheUndoButton) {
   boot();
@@ -581,7 +628,7 @@ TEST_F(Toolkit, AlertKeysAnswerTheDefaultAndTheUndoButton) {
   };
   for (const Case &c : cases) {
     for (uint16_t k : c.keys) push_key(k);
-    EXPECT_EQ(do_walert(c.def, c.undo, kThree, "Keys"), c.answer) << c.def << " " << c.undo;
+    EXPECT_EQ(do_walert(c.def, c.undo, kThreeButtons, "Keys"), c.answer) << c.def << " " << c.undo;
     EXPECT_FALSE(host::event_pending());
     pump();
   }
@@ -593,7 +640,7 @@ GRECT alert_button(int n) { return rect_of(cf_alert_box, short(7 + n - 1)); }
 TEST_F(Toolkit, AlertButtonsAnswerTheMouse) {
   boot();
   push_key(0x1C0D);
-  ASSERT_EQ(do_walert(1, 1, kThree, "Mouse"), 1);
+  ASSERT_EQ(do_walert(1, 1, kThreeButtons, "Mouse"), 1);
   GRECT b1 = alert_button(1), b2 = alert_button(2), b3 = alert_button(3);
   for (const GRECT &b : {b1, b2, b3}) {
     EXPECT_GT(b.g_w, 0);
@@ -602,7 +649,7 @@ TEST_F(Toolkit, AlertButtonsAnswerTheMouse) {
   EXPECT_STREQ(cf_alert_box[8].ob_spec.free_string, "Two");
 
   push_click(b3.g_x + b3.g_w / 2, b3.g_y + b3.g_h / 2);
-  EXPECT_EQ(do_walert(1, 1, kThree, "Mouse"), 3);
+  EXPECT_EQ(do_walert(1, 1, kThreeButtons, "Mouse"), 3);
 
   // Pressed on One, released beside it; then a click on Two.
   push_move(b1.g_x + 2, b1.g_y + 2);
@@ -612,7 +659,7 @@ TEST_F(Toolkit, AlertButtonsAnswerTheMouse) {
   // A click on the alert outside the buttons does nothing.
   push_click(b1.g_x + 2, b1.g_y - 6);
   push_click(b2.g_x + 1, b2.g_y + b2.g_h - 1);
-  EXPECT_EQ(do_walert(1, 1, kThree, "Mouse"), 2);
+  EXPECT_EQ(do_walert(1, 1, kThreeButtons, "Mouse"), 2);
   for (int i = 7; i < 10; ++i) EXPECT_FALSE(cf_alert_box[i].ob_state & OS_SELECTED);
 }
 
@@ -666,7 +713,7 @@ TEST_F(Toolkit, ModalCallbackReceivesTheMessagesOfTheWindowBelow) {
 TEST_F(Toolkit, TerminationAnswersTheAlertAndReachesTheProgram) {
   boot();
   push_message(AP_TERM, 0);
-  EXPECT_EQ(do_walert(1, 2, kThree, "Term"), 2);
+  EXPECT_EQ(do_walert(1, 2, kThreeButtons, "Term"), 2);
   auto after = pump();
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(after[0][0], AP_TERM);
@@ -749,6 +796,7 @@ TEST_F(Toolkit, FixMenuTurnsDisabledDashEntriesIntoSeparators) {
     short box = copy[MENU_KEYS].ob_next;  // the last entry links back to its box
     GRECT br = rect_of(copy.data(), box);
     mt_objc_draw_grect(copy.data(), box, MAX_DEPTH, &br, aes_global);
+    ASSERT_TRUE(host::screenshot(shot("separators_" + screen_name(s) + ".png")));
     GRECT sr = rect_of(copy.data(), MENU_SEP1);
     host::Framebuffer &fb = host::framebuffer();
     int y = sr.g_y + sr.g_h / 2;
