@@ -459,6 +459,25 @@ TEST_F(WmenuTest, RedrawDrawsOnlyWhereTheClipMeetsTheBar) {
   EXPECT_EQ(changed_outside, 0);
   EXPECT_EQ(wrong_inside, 0);
   EXPECT_EQ(inside, 200 * 5);
+
+  // The whole screen as clip: the bar's frame outside the work area (left,
+  // top, right) is not drawn, its line is.
+  host::Framebuffer &fb2 = host::framebuffer();
+  auto px = [&](int x, int y) -> uint8_t & { return fb2.pixels[static_cast<size_t>(y) * fb2.width + x]; };
+  const int left = kWork.g_x - 1, right = kWork.g_x + kWork.g_w, top = kWork.g_y - 1;
+  for (int x = left; x <= right; ++x) px(x, top) = CYAN;
+  for (int y = top; y <= line; ++y) px(left, y) = px(right, y) = CYAN;
+  for (int x = kWork.g_x; x < right; ++x) px(x, line) = CYAN;
+  const GRECT all{0, 0, static_cast<short>(fb2.width), static_cast<short>(fb2.height)};
+  mt_wind_update(BEG_UPDATE, aes_global);
+  wmenu_redraw(wm, &all);
+  mt_wind_update(END_UPDATE, aes_global);
+  int frame_drawn = 0, line_missing = 0;
+  for (int x = left; x <= right; ++x) frame_drawn += px(x, top) != CYAN;
+  for (int y = top; y <= line; ++y) frame_drawn += (px(left, y) != CYAN) + (px(right, y) != CYAN);
+  for (int x = kWork.g_x; x < right; ++x) line_missing += px(x, line) != BLACK;
+  EXPECT_EQ(frame_drawn, 0);
+  EXPECT_EQ(line_missing, 0);
 }
 
 TEST_F(WmenuTest, TheBarFollowsTheWindowAndSkipsWhatCoversIt) {
