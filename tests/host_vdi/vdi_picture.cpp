@@ -1,0 +1,49 @@
+// Draws the VDI test picture on the screen the GEMHOST_ variables describe,
+// then takes input until Term (a script's screenshot lands in between).
+// With a PNG path as argument, it checks after the end that the file shows
+// exactly the framebuffer: status 0 when it does, 1 when not.
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "host/host.h"
+#include "picture.h"
+#include "platform/gem.h"
+
+int main(int argc, char **argv) {
+  host::boot();
+  short vh = host::vdi_screen_handle();
+  short in[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}, out[57];
+  v_opnvwk(in, &vh, out);
+  if (vh <= 0) return 1;
+  draw_test_picture(vh);
+  for (bool term = false; !term;) {
+    host::wait_input(-1);
+    host::RawEvent e;
+    while (host::pop_event(&e)) term |= e.kind == host::EventKind::Term;
+  }
+  v_clsvwk(vh);
+  if (argc < 2) return 0;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, argv[1])) {
+    std::fprintf(stderr, "vdi_picture: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return 1;
+  const host::Framebuffer &fb = host::framebuffer();
+  if (image.width != static_cast<unsigned>(fb.width) || image.height != static_cast<unsigned>(fb.height))
+    return 1;
+  for (int i = 0; i < fb.width * fb.height; ++i) {
+    uint32_t c = host::pen_rgb(fb.pixels[i]);
+    if (rgb[3 * i] != (c >> 16 & 0xFF) || rgb[3 * i + 1] != (c >> 8 & 0xFF) || rgb[3 * i + 2] != (c & 0xFF)) {
+      std::fprintf(stderr, "vdi_picture: pixel %d differs from the screen\n", i);
+      return 1;
+    }
+  }
+  host::shutdown();
+  return 0;
+}
