@@ -74,7 +74,12 @@ short click_wdial(short clicks, short x, short y, short kstate, short mbutton);
 
 // A modal alert in its own window; alert in the form_alert format
 // "[icon][line|line][button|button]" with up to 3 buttons. Returns the
-// button chosen, from 1.
+// button chosen, from 1. Return and Enter choose def_button, Undo and Esc
+// undo_button (0 or a number beyond the buttons: none). At most 5 lines of
+// 40 characters and buttons of 20 are shown; an alert without a button gets
+// "OK". When no window can be had, or AP_TERM arrives while it waits, the
+// answer is undo_button (else def_button, else 1), and an AP_TERM is queued
+// again for the program.
 short do_walert(short def_button, short undo_button, const char *alert, const char *title);
 
 // Nested hiding of the pointer.
