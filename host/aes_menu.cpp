@@ -3,10 +3,11 @@
 // the bar, whose first child holds the titles; the root's last child holds
 // one drop-down box for each title, in the titles' order. Pointing at a
 // title, or pressing on it, drops its box; moving over the entries
-// highlights them; a press on an enabled entry sends MN_SELECTED (msg[3]
-// the title, msg[4] the entry, msg[7] the box) and leaves the title
-// selected until the program calls mt_menu_tnormal; a press anywhere else
-// closes the box without a choice. The screen under a box is saved in a
+// highlights them, moving onto another title drops that one's box; a press
+// on an enabled entry (or a release there after a press on the title)
+// sends MN_SELECTED (msg[3] the title, msg[4] the entry, msg[7] the box)
+// and leaves the title selected until the program calls mt_menu_tnormal;
+// a press off the titles and the box closes it without a choice. The screen under a box is saved in a
 // buffer sized for the largest box when the bar is installed.
 #include <algorithm>
 #include <vector>
@@ -154,8 +155,8 @@ void run(short title) {
       open(t);
       continue;
     }
-    if (contains(area, x, y)) continue;  // a separator, a disabled entry, the frame
-    break;                               // elsewhere, or the open title again
+    if (t == title || contains(area, x, y)) continue;  // the open title, a separator, the frame
+    break;                                            // elsewhere: closed without a choice
   }
   close(chosen >= 0);
   if (chosen >= 0) {
