@@ -8,6 +8,7 @@
 // and has set the replace mode, the perimeter off and solid lines.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/revazi.h"
 #include "game/game.h"
@@ -34,6 +35,10 @@ namespace {
 
 // Working values of draw_piece: the cell's corner and its size at zoom 1.
 short sx0, sy0, sw, sh;
+
+// The display codes of one redraw: the game does not change while it draws,
+// so they are asked of it once and become `shown` afterwards.
+signed char codes[20][30];
 
 // A filled rectangle given by its inclusive corners.
 void fill(int x1, int y1, int x2, int y2) {
@@ -131,9 +136,8 @@ void draw_board(const GRECT &b) {
   const int r1 = std::min(19, (b.g_y + b.g_h - 1 - gy) / ch);
   for (int r = r0; r <= r1; r++)
     for (int c = c0; c <= c1; c++) {
-      const short code = display_code(static_cast<short>(c), static_cast<short>(r));
-      if (code != 0)
-        draw_piece(code, static_cast<short>(gx + c * cw), static_cast<short>(gy + r * ch));
+      if (codes[r][c] != 0)
+        draw_piece(codes[r][c], static_cast<short>(gx + c * cw), static_cast<short>(gy + r * ch));
     }
 }
 
@@ -158,6 +162,8 @@ short display_code(short column, short row) {
 }
 
 void redraw(const GRECT *rect) {
+  for (short r = 0; r < 20; r++)
+    for (short c = 0; c < 30; c++) codes[r][c] = static_cast<signed char>(display_code(c, r));
   mt_wind_update(BEG_UPDATE, aes_global);
   mt_graf_mouse(M_OFF, nullptr, aes_global);
   GRECT v;
@@ -186,8 +192,7 @@ void redraw(const GRECT *rect) {
   vs_clip(vh, 0, nullptr);
   mt_graf_mouse(M_ON, nullptr, aes_global);
   mt_wind_update(END_UPDATE, aes_global);
-  for (short r = 0; r < 20; r++)
-    for (short c = 0; c < 30; c++) shown[r][c] = static_cast<signed char>(display_code(c, r));
+  std::memcpy(shown, codes, sizeof shown);
 }
 
 void draw_cell(short column, short row, short code) {

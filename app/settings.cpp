@@ -129,7 +129,9 @@ bool write_file() {
   if (len == 0) return false;
   std::FILE *f = std::fopen(tmp, "wb");
   if (f == nullptr) return false;
-  bool ok = std::fwrite(text, 1, len, f) == len;
+  // The text is written in one piece: no stream buffer is needed (or allocated).
+  bool ok = std::setvbuf(f, nullptr, _IONBF, 0) == 0;
+  ok = std::fwrite(text, 1, len, f) == len && ok;
   ok = std::fflush(f) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
   ok = ok && std::rename(tmp, path) == 0;

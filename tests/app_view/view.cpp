@@ -121,26 +121,27 @@ short __wrap_mt_evnt_multi(short type, short clicks, short which_button, short w
 
 short __real_mt_evnt_timer(unsigned long interval, short *global);
 short __wrap_mt_evnt_timer(unsigned long interval, short *global) {
-  watch.timers.push_back(interval);
+  if (watch.record) watch.timers.push_back(interval);
   if (watch.at_timer) watch.at_timer(interval);
   return __real_mt_evnt_timer(interval, global);
 }
 
 short __wrap_do_walert(short, short, const char *alert, const char *) {
-  watch.alerts.push_back(alert);
+  if (watch.record) watch.alerts.push_back(alert);
   return 1;
 }
 
 short __real_mt_wind_update(short code, short *global);
 short __wrap_mt_wind_update(short code, short *global) {
-  if (code == BEG_UPDATE) watch.passes++;
+  if (code == BEG_UPDATE && watch.record) watch.passes++;
   return __real_mt_wind_update(code, global);
 }
 
 short __real_mt_wind_set(short, short, short, short, short, short, short *);
 short __wrap_mt_wind_set(short handle, short field, short w1, short w2, short w3, short w4,
                          short *global) {
-  if (field == WF_HSLSIZE || field == WF_HSLIDE || field == WF_VSLSIZE || field == WF_VSLIDE)
+  if (watch.record &&
+      (field == WF_HSLSIZE || field == WF_HSLIDE || field == WF_VSLSIZE || field == WF_VSLIDE))
     watch.sliders.emplace_back(field, w1);
   return __real_mt_wind_set(handle, field, w1, w2, w3, w4, global);
 }
@@ -148,7 +149,7 @@ short __wrap_mt_wind_set(short handle, short field, short w1, short w2, short w3
 // sprite_xor(short, short, short, const GRECT *)
 void __real__Z10sprite_xorsssPK5GRECT(short index, short x, short y, const GRECT *clip);
 void __wrap__Z10sprite_xorsssPK5GRECT(short index, short x, short y, const GRECT *clip) {
-  watch.xors.push_back({index, x, y});
+  if (watch.record) watch.xors.push_back({index, x, y});
   __real__Z10sprite_xorsssPK5GRECT(index, x, y, clip);
 }
 

@@ -25,6 +25,7 @@ struct XorCall {
 };
 
 struct Watch {
+  bool record = true;                        // off: the wrappers only pass calls on
   std::vector<std::string> alerts;           // texts of the alerts shown
   int passes = 0;                            // mt_wind_update(BEG_UPDATE) calls
   std::vector<std::pair<short, short>> sliders;  // (field, value) of slider settings

@@ -1,0 +1,177 @@
+// The board view's costs, measured inside the running program (1024 x 768,
+// 8 planes, headless, virtual clock):
+//  - a full redraw of the board at zoom 2 with the grid and 150 pursuers,
+//    against a memset of the same pixels (target: within 10 times);
+//  - the share of the board that the cell refresh repaints after a turn;
+//  - the CPU cost of one turn from the key press to the last frame drawn
+//    (target: at most 2 ms; the animation's pauses cost nothing here);
+//  - the allocations while the window is open (target: none).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/revazi.h"
+#include "game/game.h"
+#include "host/host.h"
+#include "host/lower.h"
+#include "view.h"
+
+using namespace revazi;
+
+// ---------------------------------------------------------------- allocations
+
+namespace {
+bool counting = false;
+long allocations = 0;
+}  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Every allocation of the process, the C library's own among them, passes here.
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t n, size_t size);
+void *__libc_realloc(void *p, size_t size);
+void __libc_free(void *p);
+void *malloc(size_t size) {
+  if (counting) allocations++;
+  return __libc_malloc(size);
+}
+void *calloc(size_t n, size_t size) {
+  if (counting) allocations++;
+  return __libc_calloc(n, size);
+}
+void *realloc(void *p, size_t size) {
+  if (counting) allocations++;
+  return __libc_realloc(p, size);
+}
+void free(void *p) { __libc_free(p); }
+}
+constexpr bool kCounts = true;
+#else
+constexpr bool kCounts = false;
+#endif
+
+namespace {
+
+constexpr short KEY_WAIT = 0x0635;  // the digit 5: wait one turn
+
+void use_zoom(unsigned short z) {
+  if (zoom != z) toggle_zoom();
+  view::handle_messages();
+}
+
+// The player in the middle and n pursuers spread over the board, at least
+// three cells away from the player.
+void board_with(int n) {
+  game_test_board(15, 10);
+  int placed = 0;
+  for (int i = 0; placed < n && i < 600; i++) {
+    const int c = (i * 7) % 30, r = (i * 11 + i / 30) % 20;
+    if (std::abs(c - 15) < 3 && std::abs(r - 10) < 3) continue;
+    if (game_cell(c, r) != PIECE_EMPTY) continue;
+    game_test_zyrok(c, r);
+    placed++;
+  }
+}
+
+void pursuer_pen(short pen) {
+  user_col[planes][0] = pen;
+  apply_colours();
+}
+
+void BM_redraw_zoom2_grid_150(benchmark::State &state) {
+  use_zoom(2);
+  grid = 1;
+  board_with(150);
+  for (auto _ : state) redraw(&work);
+  state.counters["pixels"] = work.g_w * work.g_h;
+  grid = 0;
+}
+BENCHMARK(BM_redraw_zoom2_grid_150);
+
+void BM_memset_board_zoom2(benchmark::State &state) {
+  use_zoom(2);
+  const host::Framebuffer &fb = host::framebuffer();
+  for (auto _ : state) {
+    for (int y = work.g_y; y < work.g_y + work.g_h; y++)
+      std::memset(fb.pixels + y * fb.width + work.g_x, 0x5A, static_cast<size_t>(work.g_w));
+    benchmark::ClobberMemory();
+  }
+  redraw(&work);
+}
+BENCHMARK(BM_memset_board_zoom2);
+
+// One turn of 40 pursuers from the key press on; argument 0: black pursuers
+// on white (their XOR images are final), 1: red pursuers (repainted).
+void BM_turn(benchmark::State &state) {
+  use_zoom(1);
+  pursuer_pen(state.range(0) ? 2 : -1);
+  long repainted = 0, damaged = 0, turns = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    board_with(40);
+    redraw(&work);
+    state.ResumeTiming();
+    do_key(KEY_WAIT, 0);
+    state.PauseTiming();
+    // What the refresh of this turn repainted, as the next one would see it:
+    // replay the turn's bookkeeping on a fresh board.
+    board_with(40);
+    redraw(&work);
+    game_move(0, 0);
+    show_player();
+    animate_turn();
+    for (short r = 0; r < 20; r++)
+      for (short c = 0; c < 30; c++) repainted += shown[r][c] != display_code(c, r);
+    host::Rect rects[64];
+    host::take_damage(rects, 64);
+    update_cells();
+    const int n = host::take_damage(rects, 64);
+    for (int i = 0; i < n; i++) damaged += static_cast<long>(rects[i].w) * rects[i].h;
+    turns++;
+    state.ResumeTiming();
+  }
+  const double board = 30.0 * cw * 20.0 * ch;
+  state.counters["repainted_share"] = static_cast<double>(repainted) * cw * ch / (board * turns);
+  state.counters["damage_share"] = static_cast<double>(damaged) / (board * turns);
+  pursuer_pen(-1);
+}
+BENCHMARK(BM_turn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A session with the window open: turns, redraws and scroll messages; then
+// one settings write on its own.
+void BM_session_allocations(benchmark::State &state) {
+  use_zoom(1);
+  long in_play = 0, per_write = 0;
+  for (auto _ : state) {
+    allocations = 0;
+    counting = true;
+    for (int t = 0; t < 50; t++) {
+      if (t % 2 == 0) board_with(40 + t);  // never caught: no score to save
+      do_key(KEY_WAIT, 0);
+      redraw(&wwork);
+      short msg[8] = {WM_ARROWED, 0, 0, win, WA_DNLINE, 0, 0, 0};
+      do_message(msg);
+    }
+    counting = false;
+    in_play = allocations;
+    allocations = 0;
+    counting = true;
+    save_inf();
+    counting = false;
+    per_write = allocations;
+  }
+  state.counters["allocations_in_play"] = static_cast<double>(in_play);
+  state.counters["allocations_per_settings_write"] = static_cast<double>(per_write);
+  if (!kCounts) state.SetLabel("not counted under the sanitizers");
+}
+BENCHMARK(BM_session_allocations)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  view::watch.record = false;  // the runner's own logs would allocate
+  return view::run("1024x768x8", [] { benchmark::RunSpecifiedBenchmarks(); });
+}
