@@ -7,10 +7,12 @@
 // start of the file. Coordinates are in characters with a pixel offset in the
 // high byte.
 //
-// This module owns the one loaded resource. Invariants: a file is validated
+// This module owns the loaded resource. Invariants: a file is validated
 // completely before anything of it is kept, so that a resource is either
 // loaded whole or not at all, and a failed load leaves the previous resource
-// as it was; no offset is ever followed before it has been checked against
+// as it was; a load over a loaded resource keeps the earlier one in memory
+// until mt_rsrc_free, as the AES does, so that trees and texts a program
+// still holds stay valid; no offset is ever followed before it has been checked against
 // the bytes read; every tree's links form one tree that reaches each of its
 // objects exactly once. The loaded copy holds native records (pointer-wide
 // ob_spec, screen coordinates from the system font's cell) whose text
@@ -48,6 +50,7 @@ struct Resource {
 };
 
 std::unique_ptr<Resource> loaded;
+std::vector<std::unique_ptr<Resource>> earlier;  // replaced by later loads
 
 // The bytes of a file and checked reading of them. Every accessor answers
 // false for anything that does not lie inside the file.
@@ -314,6 +317,7 @@ short mt_rsrc_load(const char *name, short * /*global*/) {
   if (!found) return 0;
   std::unique_ptr<Resource> res = build(std::move(data), size);
   if (!res) return 0;
+  if (loaded) earlier.push_back(std::move(loaded));
   loaded = std::move(res);
   return 1;
 }
@@ -321,6 +325,7 @@ short mt_rsrc_load(const char *name, short * /*global*/) {
 short mt_rsrc_free(short * /*global*/) {
   if (!loaded) return 0;
   loaded.reset();
+  earlier.clear();
   return 1;
 }
 

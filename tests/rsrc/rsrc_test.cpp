@@ -234,6 +234,21 @@ TEST_F(Loader, AFailedLoadKeepsThePreviousResource) {
   EXPECT_STREQ(fstr(0), "first");
 }
 
+TEST_F(Loader, ALaterLoadLeavesEarlierTreesValid) {
+  ASSERT_EQ(mt_rsrc_load(rsc.c_str(), g), 1);
+  OBJECT *first = tree(0);
+  const char *text = first[1].ob_spec.free_string;
+  std::vector<uint8_t> other = bytes;
+  set_header(other, H_NSTRING, 1);  // the same file with one free string
+  ASSERT_EQ(load(other), 1);
+  EXPECT_NE(tree(0), first);
+  EXPECT_EQ(fstr(1), nullptr) << "the later resource answers";
+  EXPECT_STREQ(text, "Hello") << "the earlier one is still in memory";
+  EXPECT_EQ(first[1].ob_next, 2);
+  EXPECT_EQ(mt_rsrc_free(g), 1);
+  EXPECT_EQ(tree(0), nullptr);
+}
+
 TEST_F(Loader, EmptyResourceLoads) {
   std::vector<uint8_t> b(36, 0);
   for (int w : {H_OBJECT, H_TEDINFO, H_ICONBLK, H_BITBLK, H_FRSTR, H_STRING, H_IMDATA, H_FRIMG,
