@@ -223,16 +223,25 @@ struct Outcome {
 class WmenuTest : public ::testing::Test {
  public:
   virtual void screen(int *w, int *h, int *planes) { *w = 1024, *h = 768, *planes = 8; }
+  // In the SDL window instead of headless: only where the window test runs
+  // the binary under Xvfb, with WMENU_WINDOW set.
+  virtual bool windowed() { return false; }
 
   void SetUp() override {
     host::Config c;
     c.display = host::Display::Headless;
+    if (windowed()) {
+      if (!std::getenv("WMENU_WINDOW")) GTEST_SKIP() << "runs in the window test under Xvfb";
+      c.display = host::Display::Window;
+      c.scale = 1;
+    }
     screen(&c.width, &c.height, &c.planes);
-    c.virtual_clock = true;
+    c.virtual_clock = !windowed();
     c.appdir = WMENU_RSC_DIR;
     host::boot_with(c);
     init_app("REVAZI.RSC");
     ASSERT_GE(gl_apid, 0);
+    registered_ = true;
     char tmpl[] = "/tmp/wmenu_test.XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
@@ -245,7 +254,7 @@ class WmenuTest : public ::testing::Test {
       mt_wind_close(w, aes_global);
       mt_wind_delete(w, aes_global);
     }
-    exit_gem();
+    if (registered_) exit_gem();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
@@ -311,13 +320,19 @@ class WmenuTest : public ::testing::Test {
   // script must have been used when the bar returns.
   Outcome run(const std::string &script) {
     play(script);
+    const Outcome o = next_input();
+    EXPECT_FALSE(host::script_active()) << "the menu ended before the script:\n" << script;
+    return o;
+  }
+
+  // Waits for a key or a button press and hands it to the bar.
+  Outcome next_input() {
     short msg[8], x, y, b, ks, k, n;
     const short ev = mt_evnt_multi(MU_KEYBD | MU_BUTTON, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, msg,
                                    0, &x, &y, &b, &ks, &k, &n, aes_global);
     Outcome o;
     if (ev & MU_KEYBD) o.result = wmenu_key(wm, ks, k, &o.title, &o.entry);
     else if (ev & MU_BUTTON) o.result = wmenu_click(wm, x, y, &o.title, &o.entry);
-    EXPECT_FALSE(host::script_active()) << "the menu ended before the script:\n" << script;
     return o;
   }
 
@@ -361,6 +376,7 @@ class WmenuTest : public ::testing::Test {
   std::vector<short> windows_;
   std::string dir_;
   int scripts_ = 0;
+  bool registered_ = false;
 };
 
 const GRECT kWork{100, 120, 640, 400};
@@ -968,6 +984,66 @@ TEST_F(WmenuTest, OwnMenuAt1024x768x8) {
   const GRECT copy = rect(menu_->entry(EDIT, E_COPY)), cut = rect(menu_->entry(EDIT, E_CUT));
   EXPECT_EQ(px.at(copy.g_x + 1, copy.g_y + 1), host::pen_rgb(BLACK));
   EXPECT_EQ(px.at(cut.g_x + 1, cut.g_y + 1), host::pen_rgb(WHITE));
+}
+
+// ------------------------------------------------------------ the SDL window
+
+class WmenuWindow : public WmenuTest {
+  bool windowed() override { return true; }
+};
+
+// Real X input through SDL: xdotool presses Alternate+E, Down and Return,
+// then clicks File and Open; the X screen is photographed while each menu is
+// open.
+TEST_F(WmenuWindow, RealKeysAndMouse) {
+  make(main_menu());
+  attach(open_window(kWork));
+  const GRECT file = rect(menu_->title(FILE_));
+  const std::string key_png = shot("window_key.png"), mouse_png = shot("window_mouse.png");
+  const std::string done = dir_ + "/done";
+  std::remove(key_png.c_str());
+  std::remove(mouse_png.c_str());
+  const std::string open_point = at_entry(FILE_, F_OPEN).substr(5);  // "X Y\n"
+  const std::string helper = dir_ + "/helper.sh";
+  std::ofstream(helper)
+      << "wid=\n"
+         "for i in $(seq 1 100); do wid=$(xdotool search --pid " << getpid() << " | head -1);"
+         " [ -n \"$wid\" ] && break; sleep 0.1; done\n"
+         "xdotool windowmove $wid 0 0; xdotool windowfocus --sync $wid; sleep 0.5\n"
+         "xdotool mousemove --window $wid 1000 700; sleep 0.3\n"
+         "xdotool key alt+e; sleep 0.4; xdotool key Down; sleep 0.6\n"
+         "import -window root " << key_png << "\n"
+         "xdotool key Return; sleep 0.4\n"
+         "xdotool mousemove --window $wid " << file.g_x + 10 << " " << file.g_y + 5 << " click 1; sleep 0.4\n"
+         "xdotool mousemove --window $wid " << open_point.substr(0, open_point.size() - 1) << "; sleep 0.6\n"
+         "import -window root " << mouse_png << "\n"
+         "xdotool click 1; sleep 0.2\n"
+         "touch " << done << "\n";
+  ASSERT_EQ(std::system(("bash " + helper + " >/dev/null 2>&1 &").c_str()), 0);
+
+  const Outcome by_key = next_input();
+  EXPECT_EQ(by_key.result, 1);
+  EXPECT_EQ(by_key.title, menu_->title(EDIT));
+  EXPECT_EQ(by_key.entry, menu_->entry(EDIT, E_CUT));
+  const Outcome by_mouse = next_input();
+  EXPECT_EQ(by_mouse.result, 1);
+  EXPECT_EQ(by_mouse.title, menu_->title(FILE_));
+  EXPECT_EQ(by_mouse.entry, menu_->entry(FILE_, F_OPEN));
+  for (int i = 0; i < 100 && !std::filesystem::exists(done); ++i) mt_evnt_timer(100, aes_global);
+  ASSERT_TRUE(std::filesystem::exists(done));
+
+  // The X screen shows the window at its top left corner, the menu open.
+  const uint32_t black = host::pen_rgb(BLACK), white = host::pen_rgb(WHITE);
+  const GRECT cut_at = rect(menu_->entry(EDIT, E_CUT));  // where the box was open
+  const Pixels keys = read_png(key_png);
+  ASSERT_GT(keys.w, 0);
+  EXPECT_EQ(keys.at(cut_at.g_x + 1, cut_at.g_y + 1), black) << "Cut highlighted";
+  EXPECT_EQ(keys.at(cut_at.g_x + 1, cut_at.g_y - 2), white) << "Undo not";
+  const GRECT open_at = rect(menu_->entry(FILE_, F_OPEN));
+  const Pixels mouse = read_png(mouse_png);
+  ASSERT_GT(mouse.w, 0);
+  EXPECT_EQ(mouse.at(open_at.g_x + 1, open_at.g_y + 1), black) << "Open highlighted";
+  EXPECT_EQ(mouse.at(open_at.g_x + 1, open_at.g_y - 2), white) << "New not";
 }
 
 }  // namespace
