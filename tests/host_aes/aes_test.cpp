@@ -622,6 +622,31 @@ TEST_F(Aes, ObjcChangeOfSelectedInvertsTheObject) {
   EXPECT_TRUE(std::equal(normal.begin(), normal.end(), fb.pixels));
 }
 
+int black_in(int x0, int y0, int w, int h) {
+  host::Framebuffer &fb = host::framebuffer();
+  int n = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) n += fb.pixels[y * fb.width + x] == 1;
+  return n;
+}
+
+TEST_F(Aes, DisabledTextIsGreyedAndCheckedShowsItsMark) {
+  OBJECT t[4];
+  small_tree(t);
+  GRECT all{0, 0, 640, 400};
+  mt_objc_draw_grect(t, 0, MAX_DEPTH, &all, aes_global);
+  int normal = black_in(25, 35, 40, 16);
+  ASSERT_GT(normal, 20);
+  mt_objc_change_grect(t, 2, 0, &all, OS_DISABLED, 1, aes_global);
+  int grey = black_in(25, 35, 40, 16);
+  EXPECT_GT(grey, normal / 4);
+  EXPECT_LT(grey, normal * 3 / 4);
+  mt_objc_change_grect(t, 2, 0, &all, OS_CHECKED, 1, aes_global);
+  EXPECT_GT(black_in(25, 35, 40, 16), normal);
+  mt_objc_change_grect(t, 2, 0, &all, OS_NORMAL, 1, aes_global);  // the mark goes again
+  EXPECT_EQ(black_in(25, 35, 40, 16), normal);
+}
+
 short userdef_calls = 0;
 short userdef(PARMBLK *pb) {
   ++userdef_calls;
