@@ -226,7 +226,8 @@ short mt_menu_bar(OBJECT *tree, short show, short *) {
     tree[bar].ob_width = sr.g_w;
     tree[bar].ob_height = static_cast<short>(aes_strip_height() - 1);
     size_t largest = 0;
-    for (short b = first_child(screen); b >= 0; b = next_sibling(screen, b))
+    short b = first_child(screen);
+    for (int i = 0; i < kMaxTitles && b >= 0; ++i, b = next_sibling(screen, b))
       largest = std::max(largest, static_cast<size_t>(tree[b].ob_width + 4) * (tree[b].ob_height + 4));
     m.save.assign(largest, 0);
   } else {
