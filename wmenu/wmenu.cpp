@@ -43,7 +43,8 @@ constexpr int kForward = 1, kBackward = -1;
 enum : unsigned {
   SC_ESC = 0x01, SC_TAB = 0x0F, SC_RETURN = 0x1C, SC_F1 = 0x3B, SC_F10 = 0x44,
   SC_HOME = 0x47, SC_UP = 0x48, SC_LEFT = 0x4B, SC_RIGHT = 0x4D, SC_DOWN = 0x50,
-  SC_INSERT = 0x52, SC_DELETE = 0x53, SC_UNDO = 0x61, SC_HELP = 0x62, SC_ENTER = 0x72
+  SC_INSERT = 0x52, SC_DELETE = 0x53, SC_SHIFT_F1 = 0x54, SC_UNDO = 0x61, SC_HELP = 0x62,
+  SC_ENTER = 0x72
 };
 
 // Modifier marks of a shortcut word and the bits they stand for.
@@ -472,7 +473,7 @@ bool shortcut_matches(const char *text, short mods, short key, unsigned char c) 
     if (std::strcmp(w, name.name) == 0) return scan == name.scan;
   if (w[0] == 'F' && w[1] >= '1' && w[1] <= '9') {
     const unsigned n = w[2] == '0' ? 10 : static_cast<unsigned>(w[1] - '0');
-    return scan == n + SC_F1 - 1 || scan == n + 0x53;
+    return scan == n + SC_F1 - 1 || scan == n + SC_SHIFT_F1 - 1;
   }
   return false;
 }
@@ -516,8 +517,7 @@ int wmenu_height(WMENU *wm) { return wm->height + 1; }
 
 void wmenu_work(WMENU *wm, GRECT *r) {
   mt_wind_get_grect(wm->handle, WF_WORKXYWH, r, aes_global);
-  const short h = static_cast<short>(wm->height + 1);
-  const short m = h < r->g_h ? h : r->g_h;
+  const short m = bar_area(wm, *r).g_h;
   r->g_y = static_cast<short>(r->g_y + m);
   r->g_h = static_cast<short>(r->g_h - m);
 }
