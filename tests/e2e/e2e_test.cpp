@@ -1,15 +1,199 @@
 // Whole games played by scripts on the headless machine: the exit code, the
-// settings file and the screenshots of each run.
+// settings file and the screenshots of each run. The screenshots stay in the
+// build folder (tests/e2e/shots/<case>/) to be looked at.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
 
 #include "play.h"
 
 using namespace e2e;
 
-TEST(Start, EndsCleanlyWithoutInput) {
+namespace {
+
+const std::regex inf_format(
+    "# REVAZI\\.INF - high score and settings of Revazi\r\n"
+    "best=(0|[1-9][0-9]*)\r\ngrid=[01]\r\nzoom=[12]\r\n"
+    "(colours=([1-9]|[12][0-9]|3[0-2])( (-1|[0-9]|[1-9][0-9]|1[0-9][0-9]|2[0-4][0-9]|25[0-5])){4}\r\n)*");
+
+bool valid_inf(const std::string &s) { return std::regex_match(s, inf_format); }
+
+long best_of(const std::string &inf) {
+  auto p = inf.find("best=");
+  return p == std::string::npos ? -1 : std::stol(inf.substr(p + 5));
+}
+
+bool has(const std::string &inf, const std::string &line) {
+  return inf.find(line + "\r\n") != std::string::npos;
+}
+
+bool differ(const Image &a, const Image &b) { return a.w != b.w || a.h != b.h || a.rgb != b.rgb; }
+
+bool exists(const Result &r, const std::string &file) {
+  return std::filesystem::exists(r.outdir + file);
+}
+
+Game game(const std::string &name, const std::string &screen, const std::string &script,
+          int time = 1000) {
   Game g;
-  g.name = "start";
-  Result r = play(g);
+  g.name = name;
+  g.screen = screen;
+  g.script = script;
+  g.env["GEMHOST_TIME"] = std::to_string(time);
+  return g;
+}
+
+}  // namespace
+
+TEST(Start, EndsCleanlyWithoutInput) {
+  Result r = play(game("start", "640x400x1", ""));
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_FALSE(r.has_inf) << "nothing changed: nothing written";
+}
+
+TEST(Start, MissingResourceEndsWithTheToolkitsAlert) {
+  Game g = game("no_rsc", "640x400x1", "");
+  char tmpl[] = "/tmp/revazi_e2e_norsc_XXXXXX";
+  g.appdir = std::string(mkdtemp(tmpl)) + "/";
+  Result r = play(g);
+  EXPECT_EQ(r.code, 255) << "the toolkit's exit status -1";
+  EXPECT_FALSE(r.has_inf);
+}
+
+// The board on the screens a player may have; each at both zooms.
+struct Screen {
+  const char *name, *screen, *pixel;
+};
+class Boards : public testing::TestWithParam<Screen> {};
+TEST_P(Boards, OpenAndZoom) {
+  const Screen s = GetParam();
+  Game g = game(std::string("board_") + s.name, s.screen, "board.script");
+  if (*s.pixel) g.env["GEMHOST_PIXEL"] = s.pixel;
+  Result r = play(g);
+  EXPECT_EQ(r.code, 0) << r.err;
+  Image board = shot(r, "board.png"), zoom = shot(r, "zoom.png");
+  EXPECT_TRUE(differ(board, zoom));
+  EXPECT_TRUE(valid_inf(r.inf)) << r.inf;
+  EXPECT_TRUE(has(r.inf, "zoom=2"));
+  // The board's background is white at both sizes: a good part of the
+  // screen, and more of it at double size where the window is bigger.
+  int white1 = board.count(0xFFFFFF), white2 = zoom.count(0xFFFFFF);
+  EXPECT_GT(white1, board.w * board.h / 8);
+  EXPECT_GT(white2, white1 * 9 / 10);
+}
+INSTANTIATE_TEST_SUITE_P(Screens, Boards,
+                         testing::Values(Screen{"640x400x1", "640x400x1", ""},
+                                         Screen{"640x200x2_tall", "640x200x2", "278x556"},
+                                         Screen{"320x200x4", "320x200x4", ""},
+                                         Screen{"1024x768x8", "1024x768x8", ""}),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(Menus, EveryEntryByMouse) {
+  Result r = play(game("menus_mouse", "640x400x1", "menus_mouse.script"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(exists(r, "99_never.png")) << "Quit did not end the program";
+  const char *steps[] = {"00_start.png",  "01_grid.png",   "02_wait.png",
+                         "03_teleport.png", "04_screwdriver.png", "05_keys.png",
+                         "06_about.png",  "07_about_closed.png", "08_question.png",
+                         "09_kept.png",   "10_laststand.png", "11_zoom.png"};
+  for (size_t i = 1; i < std::size(steps); ++i)
+    EXPECT_TRUE(differ(shot(r, steps[i - 1]), shot(r, steps[i])))
+        << steps[i] << " shows no change";
+  EXPECT_TRUE(valid_inf(r.inf)) << r.inf;
+  EXPECT_TRUE(has(r.inf, "grid=1"));
+  EXPECT_TRUE(has(r.inf, "zoom=2"));
+  EXPECT_GT(best_of(r.inf), 0) << "the screwdriver scored";
+}
+
+TEST(Menus, EveryEntryByKeyboard) {
+  Result r = play(game("menus_keys", "640x400x1", "menus_keys.script"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(exists(r, "99_never.png")) << "Control+Q did not end the program";
+  const char *steps[] = {"00_start.png", "01_menu_open.png", "02_grid.png",
+                         "03_shortcuts.png", "04_keys.png", "05_about.png",
+                         "06_question.png", "07_new_game.png", "08_f10.png",
+                         "09_teleport.png", "10_laststand.png", "11_zoom.png"};
+  for (size_t i = 1; i < std::size(steps); ++i)
+    EXPECT_TRUE(differ(shot(r, steps[i - 1]), shot(r, steps[i])))
+        << steps[i] << " shows no change";
+  EXPECT_TRUE(valid_inf(r.inf)) << r.inf;
+  EXPECT_TRUE(has(r.inf, "grid=1"));
+  EXPECT_TRUE(has(r.inf, "zoom=2"));
+}
+
+TEST(Game, CaughtThenNewGame) {
+  // GEMHOST_TIME 53: the last stand ends with the player caught after six
+  // pursuers crashed.
+  Result r = play(game("caught", "640x400x4", "whole_game.script", 53));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(valid_inf(r.inf)) << r.inf;
+  EXPECT_EQ(best_of(r.inf), 60) << "six pursuers destroyed before the catch";
+  Image caught = shot(r, "01_caught.png"), again = shot(r, "02_new_game.png");
+  EXPECT_TRUE(differ(caught, again));
+  EXPECT_TRUE(differ(again, shot(r, "03_played.png")));
+}
+
+TEST(Game, ClearedLevel) {
+  // GEMHOST_TIME 497: every pursuer of level 1 crashes during a last stand.
+  Result r = play(game("cleared", "640x400x4", "cleared.script", 497));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(best_of(r.inf), 100) << "ten pursuers of ten points each; kept at the end";
+  EXPECT_TRUE(differ(shot(r, "00_level1.png"), shot(r, "01_level2.png")));
+}
+
+TEST(Window, NarrowMenuAndScrolling) {
+  Result r = play(game("narrow_scroll", "320x200x4", "narrow_scroll.script"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  Image board = shot(r, "00_board.png"), menu = shot(r, "01_narrow_menu.png");
+  Image scrolled = shot(r, "02_scrolled.png"), end = shot(r, "03_slider_end.png");
+  EXPECT_TRUE(differ(board, menu));
+  EXPECT_TRUE(differ(board, scrolled));
+  EXPECT_TRUE(differ(scrolled, end));
+  // The shortened menu box is 20 characters of 8 pixels wide: nothing of it
+  // reaches past x = 64 + 160 + its frame.
+  EXPECT_FALSE(r.has_inf);
+}
+
+TEST(Window, IconifyAndBack) {
+  Result r = play(game("iconify", "640x400x4", "iconify.script"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  Image board = shot(r, "00_board.png"), icon = shot(r, "01_iconified.png");
+  Image still = shot(r, "02_still_iconified.png"), back = shot(r, "03_back.png");
+  EXPECT_TRUE(differ(board, icon));
+  // Where the board was, its white background is gone while iconified (the
+  // desktop's pattern is half white), and back afterwards.
+  const int area = 400 * 270;
+  auto white = [](const Image &i) { return i.count(0xFFFFFF, 120, 100, 520, 370); };
+  EXPECT_GT(white(board), area * 9 / 10);
+  EXPECT_LT(white(icon), area * 6 / 10);
+  EXPECT_FALSE(differ(icon, still)) << "the key and the drop drew nothing";
+  EXPECT_TRUE(has(r.inf, "grid=1")) << "the key reached the bindings";
+  EXPECT_EQ(r.inf.find("colours="), std::string::npos) << "the drop was ignored";
+  EXPECT_GT(white(back), area * 8 / 10) << "the grid covers a little of it";
+}
+
+TEST(Settings, SurviveARestartByteForByte) {
+  Result first = play(game("colours", "640x400x4", "colours.script", 53));
+  EXPECT_EQ(first.code, 0) << first.err;
+  ASSERT_TRUE(first.has_inf);
+  EXPECT_TRUE(valid_inf(first.inf)) << first.inf;
+  EXPECT_EQ(first.inf,
+            "# REVAZI.INF - high score and settings of Revazi\r\nbest=60\r\ngrid=1\r\nzoom=2\r\n"
+            "colours=4 3 7 2 6\r\n");
+  Image caught = shot(first, "00_caught.png"), recoloured = shot(first, "01_recoloured.png");
+  EXPECT_GT(recoloured.count(0xFFFF00) - caught.count(0xFFFF00), 50000)
+      << "the background became yellow";
+
+  Game again = game("restart", "640x400x4", "restart.script");
+  again.appdir = first.appdir;
+  Result second = play(again);
+  EXPECT_EQ(second.code, 0) << second.err;
+  EXPECT_EQ(second.inf, first.inf) << "nothing changed: the file stays as it was";
+  Image restarted = shot(second, "00_restarted.png");
+  Image zoomed = shot(first, "03_zoom.png");
+  // Double size with the grid and the yellow background, as left.
+  EXPECT_EQ(restarted.w, zoomed.w);
+  EXPECT_GT(restarted.count(0xFFFF00), zoomed.count(0xFFFF00) * 9 / 10);
+  EXPECT_GT(restarted.count(0xFFFF00), restarted.w * restarted.h / 2);
 }
