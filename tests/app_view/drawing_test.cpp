@@ -315,3 +315,26 @@ TEST(DrawingRules, ColoursFromTheUserRowOrTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawingRules, NeighbourMarksAtTheEdgeAndNeverOnPieces) {
+  game_test_board(0, 5);
+  game_test_zyrok(1, 5);
+  int marks = 0;
+  for (short r = 0; r < 20; r++)
+    for (short c = 0; c < 30; c++) marks += display_code(c, r) >= 16;
+  EXPECT_EQ(marks, 4);
+  EXPECT_EQ(display_code(0, 4), 17);
+  EXPECT_EQ(display_code(1, 4), 18);
+  EXPECT_EQ(display_code(0, 6), 23);
+  EXPECT_EQ(display_code(1, 6), 24);
+  EXPECT_EQ(display_code(1, 5), PIECE_ZYROK);
+  EXPECT_EQ(display_code(0, 5), PIECE_PLAYER);
+  // Caught: pieces and empty cells only.
+  ASSERT_EQ(game_move(0, 0), TURN_CAUGHT);
+  for (short r = 0; r < 20; r++)
+    for (short c = 0; c < 30; c++) EXPECT_EQ(display_code(c, r), game_cell(c, r));
+}
+
+}  // namespace
