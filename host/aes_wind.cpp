@@ -392,8 +392,7 @@ short mt_wind_set(short handle, short field, short w1, short w2, short w3, short
     redraw_frame(handle);
   };
   switch (field) {
-    case WF_CURRXYWH: {
-      if (w.iconified) return 0;
+    case WF_CURRXYWH: {  // an iconified window moves as its icon
       w.prev = w.curr;
       replace(handle, placed(r));
       return 1;

@@ -361,6 +361,14 @@ TEST_F(Gadgets, IconifierSendsAnIconRectangleOnTheDesktop) {
   // The program iconifies; a double click brings the old rectangle back.
   EXPECT_EQ(mt_wind_set_grect(win, WF_ICONIFY, &icon, aes_global), 1);
   EXPECT_EQ(rect(win, WF_CURRXYWH), icon);
+  // Its title moves it as the program says (WM_MOVED answered with WF_CURRXYWH).
+  drag(icon.g_x + 30, icon.g_y + 5, icon.g_x + 130, icon.g_y - 15);
+  std::vector<Msg> moved = actions();
+  ASSERT_EQ(moved.size(), 1u);
+  ASSERT_EQ(moved[0][0], WM_MOVED);
+  icon = GRECT{moved[0][4], moved[0][5], moved[0][6], moved[0][7]};
+  EXPECT_EQ(mt_wind_set_grect(win, WF_CURRXYWH, &icon, aes_global), 1);
+  EXPECT_EQ(rect(win, WF_CURRXYWH), icon);
   messages();
   press(icon.g_x + 30, icon.g_y + 40, 1);
   release(icon.g_x + 30, icon.g_y + 40);
