@@ -2,8 +2,11 @@
 
 # A program that runs on the hosted machine: every call of the window-creation
 # binding goes through aesfix, and time() and clock() reach the host's clock.
+# The binding is named undefined up front so that aesfix and the real binding
+# are both pulled from the static libraries whatever their order.
 function(revazi_link_program target)
   target_link_options(${target} PRIVATE
+    -Wl,--undefined=mt_wind_create_grect
     -Wl,--wrap=mt_wind_create_grect -Wl,--wrap=time -Wl,--wrap=clock)
 endfunction()
 
