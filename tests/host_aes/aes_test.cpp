@@ -774,3 +774,85 @@ TEST(AesMenu, ChoosingAnEntrySendsMnSelected) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- palette and alert
+
+class Palette : public Aes {
+ protected:
+  void SetUp() override { boot(1024, 768, 8); }
+  // The strip's palette icon, and swatch i of the row it opens.
+  int icon_x() const { return 1024 - 3 * g + 5; }
+  int swatch_x(int i) const { return 1024 - (16 * g + 2) - 1 + 1 + i * g + g / 2; }
+  int swatch_y() const { return host::aes_strip_height() + 1 + g / 2; }
+};
+
+TEST_F(Palette, DraggedPenReachesTheWindowUnderTheDrop) {
+  short h = open(NAME | MOVER, {200, 200, 300, 200});
+  messages();
+  host::Framebuffer &fb = host::framebuffer();
+  std::vector<uint8_t> before(fb.pixels, fb.pixels + fb.width * fb.height);
+  click(icon_x(), 8);
+  drag(swatch_x(5), swatch_y(), 350, 300);
+  std::vector<Msg> m = actions();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(static_cast<unsigned short>(m[0][0]), 0xC010);
+  EXPECT_EQ(m[0][3], 350);
+  EXPECT_EQ(m[0][4], 300);
+  EXPECT_EQ(m[0][5], 5);
+  // The palette row is gone and what it covered is back.
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), fb.pixels));
+  // Onto the desktop: nothing; a press beside the swatches closes the row.
+  click(icon_x(), 8);
+  drag(swatch_x(2), swatch_y(), 50, 600);
+  click(icon_x(), 8);
+  click(100, 300);
+  EXPECT_TRUE(actions().empty());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), fb.pixels));
+  mt_wind_delete(h, aes_global);
+}
+
+TEST_F(Aes, FormAlertAnswersClicksAndReturn) {
+  host::Framebuffer &fb = host::framebuffer();
+  std::vector<uint8_t> before(fb.pixels, fb.pixels + fb.width * fb.height);
+  // Return: the default button.
+  host::RawEvent k{host::EventKind::Key};
+  k.key = 0x1C0D;
+  host::push_event(k);
+  EXPECT_EQ(mt_form_alert(2, "[3][RSC nicht gefunden!|RSC not found!][Exit|Other]", aes_global), 2);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), fb.pixels));
+  // A click on the first button, found where the alert drew it: the box is
+  // centred, and the buttons are the only white-framed boxes on its bottom row.
+  int fw = host::font_width(), fh = host::font_height();
+  // "[1][line][One|Two]": box of (2 + 4) + 4 + 2 characters wide at least the
+  // buttons' row: 2 buttons of 5 columns with 2 between, plus 2.
+  int w = std::max((2 + 4 + 4 + 2) * fw, 2 * 7 * fw + 2 * fw);
+  int h = fh * (1 + 4);
+  GRECT desk = rect(0, WF_WORKXYWH);
+  int x = desk.g_x + (desk.g_w - w) / 2, y = desk.g_y + (desk.g_h - h) / 2;
+  int bx = x + w - 2 * 7 * fw;  // the first button
+  int by = y + fh * 3 + fh / 2;
+  click(bx + 2 * fw, by);
+  EXPECT_EQ(mt_form_alert(0, "[1][line][One|Two]", aes_global), 1);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), fb.pixels));
+  // Not the alert format: one line and an OK button; Return without a
+  // default does nothing, Term ends it with 0.
+  host::push_event(k);
+  host::push_event(host::RawEvent{host::EventKind::Term});
+  EXPECT_EQ(mt_form_alert(0, "plain text", aes_global), 0);
+}
+
+// A tree whose links run in a circle ends the walks instead of the program.
+TEST_F(Aes, LoopingTreeIsWalkedBoundedly) {
+  OBJECT t[2] = {};
+  t[0] = {-1, 1, 1, G_BOX, OF_NONE, OS_NORMAL, {0x00011100}, 10, 20, 200, 100};
+  t[1] = {1, -1, -1, G_BOX, OF_LASTOB, OS_NORMAL, {0x00011100}, 0, 0, 50, 50};  // next: itself
+  GRECT all{0, 0, 640, 400};
+  EXPECT_EQ(mt_objc_draw_grect(t, 0, MAX_DEPTH, &all, aes_global), 1);
+  EXPECT_EQ(mt_objc_find(t, 0, MAX_DEPTH, 20, 30, aes_global), 1);
+  short x, y;
+  EXPECT_EQ(mt_objc_offset(t, 1, &x, &y, aes_global), 0);  // no way back to the root
+}
+
+}  // namespace
