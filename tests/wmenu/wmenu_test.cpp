@@ -756,7 +756,8 @@ TEST_F(WmenuTest, ShortcutTexts) {
     short kstate;
     unsigned scan;
     bool chosen;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"  Quit  ^Q", 0, K_CTRL, scan_of_char('Q'), true},
       {"  Quit  ^Q", 0, 0, scan_of_char('Q'), false},
       {"  Quit  ^Q", 0, K_CTRL | K_LSHIFT, scan_of_char('Q'), false},
@@ -806,6 +807,19 @@ TEST_F(WmenuTest, ShortcutTexts) {
       {"  Off  Q", OS_DISABLED, 0, scan_of_char('Q'), false},
       {"  Grid  G", OS_CHECKED, 0, scan_of_char('G'), true},
   };
+  // F1 to F10, with and without Shift (F10 alone opens the menu, so Control
+  // stands in for no mark there).
+  for (unsigned n = 1; n <= 10; ++n) {
+    const std::string name = "F" + std::to_string(n);
+    const short plain = n == 10 ? K_CTRL : 0;
+    const std::string mark = n == 10 ? "^" : "";
+    const unsigned f = SC_F1 + n - 1, shift_f = SC_SHIFT_F2 - 1 + n - 1;
+    cases.push_back({"  Key  " + mark + name, 0, plain, f, true});
+    cases.push_back({"  Key  " + mark + name, 0, static_cast<short>(plain | K_LSHIFT), shift_f, false});
+    cases.push_back({"  Key  \x01" + mark + name, 0, static_cast<short>(plain | K_RSHIFT), shift_f, true});
+    cases.push_back({"  Key  \x01" + mark + name, 0, plain, f, false});
+    cases.push_back({"  Key  " + mark + name, 0, plain, n == 1 ? f + 1 : f - 1, false});
+  }
   for (const Case &c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\" scan " + std::to_string(c.scan) + " kstate " +
                  std::to_string(c.kstate));
