@@ -40,7 +40,7 @@ void fit() {
 
 bool open_window(const Config &config, std::string *error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("GEMHOST_DISPLAY=window, but no display can be opened (") + SDL_GetError() +
              "); to run without a window, set GEMHOST_DISPLAY=headless";
     return false;
@@ -56,7 +56,6 @@ bool open_window(const Config &config, std::string *error) {
   if (!s.window) {
     *error = std::string("GEMHOST_DISPLAY=window, but the window cannot be opened (") + SDL_GetError() +
              "); to run without a window, set GEMHOST_DISPLAY=headless";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   s.cursor_hidden = false;
@@ -205,11 +204,12 @@ void pump_window(int timeout_ms) {
   drain_signals();
 }
 
+// The video subsystem stays up until the process ends, so that the display
+// libraries it loaded stay loaded (and a later boot reuses them).
 void close_window() {
   if (!s.window) return;
   SDL_DestroyWindow(s.window);
   s.window = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 const ScreenBackend kWindow{"window", open_window, present_window, pump_window, close_window};

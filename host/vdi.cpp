@@ -16,6 +16,7 @@
 // take fd_wdwidth * fd_h * fd_nplanes words; the most significant bit of a
 // word is the leftmost pixel, plane p holds bit p of the pixel value.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "host/lower.h"
@@ -375,6 +376,60 @@ uint8_t logic(int op, uint8_t sv, uint8_t dv) {
   }
 }
 
+// n (1 to 64) pixels of a one-plane row from pixel x on, the first in bit 63.
+uint64_t row_bits(const uint16_t *row, int x, int n) {
+  const int w0 = x >> 4, o = x & 15, words = (o + n + 15) >> 4;
+  uint64_t v = 0;
+  for (int k = 0; k < words; ++k) {
+    const uint64_t word = row[w0 + k];
+    const int shift = 48 - 16 * k + o;
+    v |= shift >= 0 ? word << shift : word >> -shift;
+  }
+  return v;
+}
+
+// Eight bits spread to eight bytes, the first pixel (bit 7) in the first byte.
+constexpr auto kSpread = [] {
+  std::array<uint64_t, 256> t{};
+  for (int v = 0; v < 256; ++v)
+    for (int j = 0; j < 8; ++j)
+      if (v >> (7 - j) & 1) t[v] |= uint64_t{0xFF} << (8 * j);
+  return t;
+}();
+
+// vrt_cpyfm onto the screen in one writing mode: the source bits of up to
+// 64 pixels become a byte mask, and each mode is a plain loop over bytes
+// that the compiler turns into vector code. XOR uses the closed form of
+// pen_inverse: pens 0 and 1 swap, pen p >= 2 becomes pens + 1 - p.
+template <int Mode>
+void expand(const Surface &src, int sx, int sy, int dx, int dy, int w, int h, uint8_t fg, uint8_t bg) {
+  const uint8_t top = static_cast<uint8_t>(framebuffer().pens + 1);
+  const size_t stride = static_cast<size_t>(framebuffer().width);
+  uint8_t *dst = row_of(dy) + dx;
+  alignas(16) uint8_t m[64];
+  for (int r = 0; r < h; ++r) {
+    const uint16_t *srow = src.words + static_cast<size_t>(sy + r) * src.wdwidth;
+    uint8_t *drow = dst + r * stride;
+    for (int i0 = 0; i0 < w; i0 += 64) {
+      const int n = std::min(64, w - i0);
+      const uint64_t bits = row_bits(srow, sx + i0, n);
+      for (int g = 0; g < (n + 7) >> 3; ++g) std::memcpy(m + 8 * g, &kSpread[bits >> (56 - 8 * g) & 0xFF], 8);
+      uint8_t *d = drow + i0;
+      for (int i = 0; i < n; ++i) {
+        uint8_t v = d[i];
+        if constexpr (Mode == MD_TRANS) v = static_cast<uint8_t>((v & ~m[i]) | (fg & m[i]));
+        else if constexpr (Mode == MD_ERASE) v = static_cast<uint8_t>((v & m[i]) | (fg & ~m[i]));
+        else if constexpr (Mode == MD_REPLACE) v = static_cast<uint8_t>((fg & m[i]) | (bg & ~m[i]));
+        else {
+          uint8_t x = static_cast<uint8_t>(v < 2 ? 1 - v : top - v);
+          v = static_cast<uint8_t>((v & ~m[i]) | (x & m[i]));
+        }
+        d[i] = v;
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------- text
 
 struct TextMetrics {
@@ -713,19 +768,11 @@ void vrt_cpyfm(short handle, short mode, const short pxy[8], const MFDB *src, co
   const uint8_t bg = static_cast<uint8_t>(host::pen_ok(colours[1]));
   const uint16_t *words = sv.words;
   if (!dv.words) {
-    for (int r = 0; r < hh; ++r) {
-      const uint16_t *srow = words + static_cast<size_t>(sy + r) * sv.wdwidth;
-      uint8_t *drow = host::row_of(dy + r) + dx;
-      for (int i = 0; i < ww; ++i) {
-        int x = sx + i;
-        bool bit = srow[x >> 4] >> (15 - (x & 15)) & 1;
-        switch (mode) {
-          case MD_TRANS: if (bit) drow[i] = fg; break;
-          case MD_XOR: if (bit) drow[i] = host::pen_inverse(drow[i]); break;
-          case MD_ERASE: if (!bit) drow[i] = fg; break;
-          default: drow[i] = bit ? fg : bg; break;
-        }
-      }
+    switch (mode) {
+      case MD_TRANS: host::expand<MD_TRANS>(sv, sx, sy, dx, dy, ww, hh, fg, bg); break;
+      case MD_XOR: host::expand<MD_XOR>(sv, sx, sy, dx, dy, ww, hh, fg, bg); break;
+      case MD_ERASE: host::expand<MD_ERASE>(sv, sx, sy, dx, dy, ww, hh, fg, bg); break;
+      default: host::expand<MD_REPLACE>(sv, sx, sy, dx, dy, ww, hh, fg, bg); break;
     }
     host::damage(dx, dy, ww, hh);
     return;

@@ -357,6 +357,33 @@ TEST_P(Vdi, RasterCopyExpandsOnePlaneInEveryMode) {
   EXPECT_EQ(count(base), W * H);
 }
 
+// Long rows cross the 64-pixel steps of the copy; XOR inverts every pen.
+TEST_P(Vdi, RasterCopyOfWideRowsOverEveryPen) {
+  uint16_t data[4 * 2];
+  for (int i = 0; i < 8; ++i) data[i] = static_cast<uint16_t>(0xB38F + i * 0x1111);
+  MFDB src{data, 64, 2, 4, 0, 1, 0, 0, 0};
+  MFDB screen{};
+  short colours[2] = {static_cast<short>(colour()), 0};
+  for (int x = 0; x < W; ++x) solid(x % pens, x, 0, x, 1);
+  std::vector<uint8_t> before(host::framebuffer().pixels, host::framebuffer().pixels + 2 * W);
+  short pxy[8] = {3, 0, 63, 1, 1, 0, 61, 1};  // 61 pixels from source x 3
+  vrt_cpyfm(vh, MD_XOR, pxy, &src, &screen, colours);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < W; ++x) {
+      int sx = x - 1 + 3;
+      bool bit = x >= 1 && x <= 61 && (data[y * 4 + sx / 16] >> (15 - sx % 16) & 1);
+      int was = before[y * W + x];
+      EXPECT_EQ(pix(x, y), bit ? host::pen_inverse(was) : was) << x << "," << y;
+    }
+  vrt_cpyfm(vh, MD_TRANS, pxy, &src, &screen, colours);
+  for (int x = 1; x <= 61; ++x) {
+    int sx = x + 2;
+    if (data[sx / 16] >> (15 - sx % 16) & 1) {
+      EXPECT_EQ(pix(x, 0), colour()) << x;
+    }
+  }
+}
+
 TEST_P(Vdi, RasterCopyIsCutToClipAndSource) {
   // A 20 x 3 raster of set bits copied half across the clip edge: the source
   // is shifted by what the destination loses.

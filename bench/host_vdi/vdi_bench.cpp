@@ -1,0 +1,120 @@
+// Speed of the VDI against its targets, measured in one run: a whole-screen
+// vr_recfl on 1024 x 768 x 8 next to a memset of the same bytes (target:
+// within 2x), a vrt_cpyfm of a 28 x 26 one-plane raster (target: at most
+// 1 microsecond), and the CPU an idle wait costs (target: none), headless
+// and, when a display is there, in the SDL window.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/lower.h"
+#include "platform/gem.h"
+
+namespace {
+
+short open_screen(host::Display display, int w, int h, int planes) {
+  host::Config c;
+  c.display = display;
+  c.width = w;
+  c.height = h;
+  c.planes = planes;
+  c.scale = 1;
+  std::string error;
+  if (!host::try_boot(c, &error)) return 0;
+  short vh = host::vdi_screen_handle();
+  short in[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}, out[57];
+  v_opnvwk(in, &vh, out);
+  return vh;
+}
+
+void BM_RecflWholeScreen(benchmark::State &state) {
+  short vh = open_screen(host::Display::Headless, 1024, 768, 8);
+  vsf_interior(vh, FIS_SOLID);
+  short pxy[4] = {0, 0, 1023, 767};
+  int pen = 0;
+  for (auto _ : state) {
+    vsf_color(vh, static_cast<short>(pen++ & 255));
+    vr_recfl(vh, pxy);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 1024 * 768);
+  host::shutdown();
+}
+BENCHMARK(BM_RecflWholeScreen);
+
+void BM_MemsetSameBytes(benchmark::State &state) {
+  open_screen(host::Display::Headless, 1024, 768, 8);
+  uint8_t *p = host::framebuffer().pixels;
+  int pen = 0;
+  for (auto _ : state) {
+    std::memset(p, pen++ & 255, 1024 * 768);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 1024 * 768);
+  host::shutdown();
+}
+BENCHMARK(BM_MemsetSameBytes);
+
+// The double-size rubble piece: 28 x 26, two words a row.
+void BM_CpyfmSprite(benchmark::State &state) {
+  short vh = open_screen(host::Display::Headless, 1024, 768, 8);
+  static uint16_t data[26 * 2];
+  for (int i = 0; i < 26 * 2; ++i) data[i] = static_cast<uint16_t>(i & 1 ? 0xA5A0 : 0x5AF3);
+  MFDB src{data, 32, 26, 2, 0, 1, 0, 0, 0};
+  MFDB screen{};
+  short colours[2] = {9, 0};
+  short pxy[8] = {0, 0, 27, 25, 300, 200, 327, 225};
+  const short mode = static_cast<short>(state.range(0));
+  for (auto _ : state) {
+    vrt_cpyfm(vh, mode, pxy, &src, &screen, colours);
+    benchmark::ClobberMemory();
+  }
+  host::shutdown();
+}
+BENCHMARK(BM_CpyfmSprite)->Arg(MD_TRANS)->Arg(MD_XOR)->Arg(MD_REPLACE);
+
+// One idle wait of half a second: the CPU column is what it cost.
+void idle(benchmark::State &state, host::Display display) {
+  if (!open_screen(display, 640, 400, 1)) {
+    state.SkipWithError("no screen");
+    return;
+  }
+  host::wait_input(host::clock_ms() + 50);  // the first present
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  host::RawEvent e;
+  for (auto _ : state) {
+    // Half a second of waiting; events the window system sends are taken.
+    int64_t end = host::clock_ms() + 500;
+    while (host::clock_ms() < end) {
+      host::wait_input(end);
+      while (host::pop_event(&e)) {
+      }
+    }
+  }
+  getrusage(RUSAGE_SELF, &after);
+  double cpu = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) +
+               (after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+               1e-6 * ((after.ru_utime.tv_usec - before.ru_utime.tv_usec) +
+                       (after.ru_stime.tv_usec - before.ru_stime.tv_usec));
+  state.counters["cpu_ms_per_s"] = 1000.0 * cpu / (0.5 * static_cast<double>(state.iterations()));
+  host::shutdown();
+}
+
+void BM_IdleWaitHeadless(benchmark::State &state) { idle(state, host::Display::Headless); }
+BENCHMARK(BM_IdleWaitHeadless)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_IdleWaitWindow(benchmark::State &state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no display (run under xvfb-run)");
+    return;
+  }
+  idle(state, host::Display::Window);
+}
+BENCHMARK(BM_IdleWaitWindow)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
