@@ -298,7 +298,8 @@ TEST_F(RevaziRsc, Alerts) {
   EXPECT_EQ(parse_alert(fstr(FS_ASK_NEW)).buttons[0], "New game");
   // The key list names every key the program answers.
   const std::string keys = fstr(FS_KEYS);
-  for (const char *k : {"1-9", "5", "Arrows", "T ", "S ", "L ", "G ", "Z ", "^N", "^Q", "Help"})
+  for (const char *k : {"1-9", "keypad", "5: wait", "Arrows", "T teleport", "S screwdriver", "L last stand",
+                        "G grid", "Z zoom", "^N new game", "^Q quit", "Help"})
     EXPECT_NE(keys.find(k), std::string::npos) << k;
 }
 
