@@ -57,7 +57,6 @@ constexpr int kIconW = 72, kIconH = 72;  // an iconified window on the desktop
 
 // aes_appl.cpp
 short apid();
-bool single();
 GRECT screen_rect();
 int gadget();  // side of a gadget box: font height + 3
 void reset_locks();

@@ -43,7 +43,6 @@ int aes_strip_height() { return font_height() + 3; }
 namespace aes {
 
 short apid() { return s.apid; }
-bool single() { return config().single; }
 
 GRECT screen_rect() {
   const Framebuffer &fb = framebuffer();

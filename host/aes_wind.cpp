@@ -386,7 +386,7 @@ short mt_wind_set(short handle, short field, short w1, short w2, short w3, short
   Window &w = win[handle];
   GRECT r{w1, w2, w3, w4};
   auto slider = [&](short *value, short v, bool size) {
-    short nv = size && v < 0 ? short(-1) : static_cast<short>(std::clamp<int>(v, 1, 1000));
+    short nv = size && v < 0 ? short(-1) : static_cast<short>(std::clamp<int>(v, 0, 1000));
     if (*value == nv) return;
     *value = nv;
     redraw_frame(handle);

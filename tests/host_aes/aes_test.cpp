@@ -234,6 +234,36 @@ TEST_F(Aes, OpeningClosingAndToppingSendTheExposedParts) {
   EXPECT_EQ(top, b);
 }
 
+TEST_F(Aes, WindowFieldsAreKeptAsSet) {
+  short h = open(0x0FFF, {100, 100, 300, 200});
+  struct Case {
+    short field, set, got;
+  };
+  const Case cases[] = {{WF_HSLIDE, 0, 0},     {WF_HSLIDE, 1500, 1000}, {WF_VSLIDE, 500, 500},
+                        {WF_VSLIDE, -3, 0},    {WF_HSLSIZE, -1, -1},    {WF_HSLSIZE, -7, -1},
+                        {WF_VSLSIZE, 250, 250}, {WF_VSLSIZE, 4000, 1000}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(mt_wind_set(h, c.field, c.set, 0, 0, 0, aes_global), 1);
+    short v = 0, d2, d3, d4;
+    mt_wind_get(h, c.field, &v, &d2, &d3, &d4, aes_global);
+    EXPECT_EQ(v, c.got) << c.field << " " << c.set;
+  }
+  short kind, d2, d3, d4;
+  mt_wind_get(h, WF_KIND, &kind, &d2, &d3, &d4, aes_global);
+  EXPECT_EQ(kind, 0x0FFF);
+  GRECT full{0, 0, 640, 400};
+  mt_wind_set_grect(h, WF_FULLXYWH, &full, aes_global);
+  EXPECT_EQ(rect(h, WF_FULLXYWH), full);
+  GRECT moved{50, 5, 300, 200};  // above the strip: kept below it
+  mt_wind_set_grect(h, WF_CURRXYWH, &moved, aes_global);
+  EXPECT_EQ(rect(h, WF_CURRXYWH).g_y, host::aes_strip_height());
+  EXPECT_EQ(rect(h, WF_PREVXYWH), (GRECT{100, 100, 300, 200}));
+  EXPECT_EQ(mt_wind_get(99, WF_CURRXYWH, &kind, &d2, &d3, &d4, aes_global), 0);
+  EXPECT_EQ(mt_wind_set(99, WF_TOP, 0, 0, 0, 0, aes_global), 0);
+  mt_wind_delete(h, aes_global);
+  EXPECT_EQ(mt_wind_open(h, 0, 0, 100, 100, aes_global), 0);  // deleted
+}
+
 // ---------------------------------------------------------------- wind_calc
 
 TEST_F(Aes, WindCalcBothWaysForEveryKind) {
