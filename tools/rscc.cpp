@@ -379,7 +379,6 @@ void link_tree(Tree &t) {
   // The last child of each parent points back to it.
   for (int i = 0; i < static_cast<int>(obs.size()); ++i)
     if (obs[i].tail >= 0) obs[obs[i].tail].next = static_cast<int16_t>(i);
-  if (obs.size() > 0x7FFF) throw Error{t.line, "too many objects in one tree"};
   obs.back().flags |= kLastOb;
 }
 

@@ -31,6 +31,23 @@ TEST(Rscc, SoundSourceGivesAFile) {
   EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
 }
 
+TEST(Rscc, LineEndsCommentsAndContinuationsDoNotChangeTheFile) {
+  TempDir dir;
+  const std::string plain = dir.file("PLAIN.RSC"), dressed = dir.file("DRESSED.RSC");
+  ASSERT_EQ(compile(dir,
+                    "tree\n  box w=10 h=4\n    string w=4 h=1 text=\"a # b\"\n"
+                    "freestr \"one two\"\n",
+                    plain).status,
+            0);
+  ASSERT_EQ(compile(dir,
+                    "# a comment\r\ntree   # the first tree\r\n\r\n  box w=10 \\\r\n h=4\r\n"
+                    "    string w=4 h=1 text=\"a # b\"  # not part of the text\r\n"
+                    "freestr \"one\" \" two\"\r\n",
+                    dressed).status,
+            0);
+  EXPECT_EQ(read_bytes(plain), read_bytes(dressed));
+}
+
 struct Bad {
   const char *what;
   const char *source;
