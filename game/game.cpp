@@ -57,9 +57,10 @@ bool is_neighbour(int ax, int ay, int bx, int by) {
   return ddx >= -1 && ddx <= 1 && ddy >= -1 && ddy <= 1;
 }
 
+// The column is compared first: it is the test that fails most often.
 bool zyrok_at(int x, int y) {
   for (int i = 0; i < n_revazi; ++i)
-    if (zyrok[i].live && zyrok[i].x == x && zyrok[i].y == y) return true;
+    if (zyrok[i].x == x && zyrok[i].y == y && zyrok[i].live) return true;
   return false;
 }
 

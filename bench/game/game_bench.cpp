@@ -1,0 +1,86 @@
+// One turn and one level set-up with the full table of 150 pursuers; for
+// comparison a turn with 10, and a bare pass over a table of 150 records of
+// the same shape (the floor of any per-pursuer loop on the machine at hand).
+// Every heap allocation of the binary is counted; a benchmark whose timed
+// loop allocates reports an error.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "bench/game/count_new.h"
+#include "game/game.h"
+
+namespace {
+
+// The table's worth of pursuers on the far side of the board (columns 30 - w
+// to 29, rows 10 to 19) and the player in the opposite corner: for the first
+// nine turns they all step diagonally in step, so each turn does the same
+// work and none of them is destroyed or reaches the player.
+void far_position(int n) {
+  game_test_board(0, 0);
+  int w = n / 10;
+  for (int i = 0; i < n; ++i) game_test_zyrok(GAME_W - w + i % w, 10 + i / w);
+}
+
+void report_allocations(benchmark::State &state, long before) {
+  long n = allocations_so_far() - before;
+  state.counters["allocations"] = static_cast<double>(n);
+  if (n != 0) state.SkipWithError("the timed loop allocated");
+}
+
+// One iteration sets up the far position untimed and times eight waits on
+// the clock; the time of an iteration is that of one of them, the mean.
+void BM_Turn(benchmark::State &state) {
+  constexpr int TURNS = 8;
+  int n = static_cast<int>(state.range(0));
+  game_seed(1);
+  game_new();
+  long before = allocations_so_far();
+  bool intact = true;
+  for (auto _ : state) {
+    far_position(n);
+    auto t0 = std::chrono::steady_clock::now();
+    for (int t = 0; t < TURNS; ++t) {
+      int r = game_move(0, 0);
+      benchmark::DoNotOptimize(r);
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count() / TURNS);
+    intact = intact && game_revazi() == n;
+  }
+  report_allocations(state, before);
+  if (!intact) state.SkipWithError("a pursuer was destroyed");
+}
+BENCHMARK(BM_Turn)->Arg(150)->Arg(10)->UseManualTime();
+
+void BM_LevelSetUp(benchmark::State &state) {
+  game_seed(1);
+  game_new();
+  for (int l = 1; l < 29; ++l) game_next_level();
+  long before = allocations_so_far();
+  for (auto _ : state) {
+    game_next_level();
+    benchmark::ClobberMemory();
+  }
+  report_allocations(state, before);
+  if (game_revazi() != GAME_MAX_REVAZI) state.SkipWithError("not a full level");
+}
+BENCHMARK(BM_LevelSetUp);
+
+// One conditional store per record, nothing else.
+void BM_BarePass(benchmark::State &state) {
+  struct rec {
+    int16_t x, y, live;
+  };
+  static rec table[GAME_MAX_REVAZI];
+  for (int i = 0; i < GAME_MAX_REVAZI; ++i)
+    table[i] = rec{static_cast<int16_t>(i % 30), static_cast<int16_t>(i / 30), 1};
+  for (auto _ : state) {
+    for (rec &r : table)
+      if (r.live) r.x = static_cast<int16_t>(r.x ^ 1);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BarePass);
+
+}  // namespace
