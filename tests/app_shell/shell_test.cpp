@@ -1043,6 +1043,52 @@ TEST(Messages, DeskMenuAccessoryAndTerm) {
   });
 }
 
+TEST(Messages, RedrawAndSlidersWithoutScrolling) {
+  run_with(screen("1024x768x1"), [] {
+    ASSERT_EQ(scrolling, 0);
+    std::memset(shown, -1, sizeof shown);
+    send(WM_REDRAW, static_cast<short>(win + 1), wwork.g_x, wwork.g_y, wwork.g_w, wwork.g_h);
+    EXPECT_EQ(shown[0][0], -1) << "another window's redraw";
+    send(WM_REDRAW, win, wwork.g_x, wwork.g_y, 10, 10);
+    for (int r = 0; r < 20; ++r)
+      for (int c = 0; c < 30; ++c) ASSERT_EQ(shown[r][c], display_code(c, r));
+    // A board that fits has nothing to scroll, whatever the sliders say.
+    short x0 = gx, y0 = gy;
+    send(WM_HSLID, win, 1000);
+    send(WM_VSLID, win, 1000);
+    send(WM_ARROWED, win, WA_DNPAGE);
+    EXPECT_EQ(scroll_x, 0);
+    EXPECT_EQ(scroll_y, 0);
+    EXPECT_EQ(gx, x0);
+    EXPECT_EQ(gy, y0);
+  });
+}
+
+TEST(Messages, DuringAnAlertOnlyRedrawSizeAndMove) {
+  run_with(screen("640x200x1"), [] {
+    GRECT o = outer();
+    short m[8] = {WM_CLOSED, gl_apid, 0, win, 0, 0, 0, 0};
+    mdial_messages(m);
+    short t[8] = {AP_TERM, gl_apid, 0, 0, 0, 0, 0, 0};
+    mdial_messages(t);
+    EXPECT_FALSE(quit);
+    short f[8] = {WM_FULLED, gl_apid, 0, win, 0, 0, 0, 0};
+    mdial_messages(f);
+    EXPECT_EQ(outer().g_w, o.g_w);
+    short mv[8] = {WM_MOVED, gl_apid, 0, win, static_cast<short>(o.g_x + 4), o.g_y, o.g_w, o.g_h};
+    mdial_messages(mv);
+    EXPECT_EQ(outer().g_x, o.g_x + 4);
+    short sz[8] = {WM_SIZED, gl_apid, 0, win, o.g_x, o.g_y, 200, 150};
+    mdial_messages(sz);
+    EXPECT_NE(outer().g_w, o.g_w);
+    std::memset(shown, -1, sizeof shown);
+    short rd[8] = {WM_REDRAW, gl_apid, 0, win, wwork.g_x, wwork.g_y, wwork.g_w, wwork.g_h};
+    mdial_messages(rd);
+    EXPECT_EQ(shown[0][0], display_code(0, 0));
+    EXPECT_EQ(info_exit(wd_info, 6), 1);
+  });
+}
+
 TEST(Messages, AcOpenFailureAlerts) {
   run_with(screen("1024x768x1"), [] {
     send(AC_CLOSE, -1);

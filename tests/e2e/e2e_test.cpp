@@ -173,6 +173,14 @@ TEST(Window, IconifyAndBack) {
   EXPECT_GT(white(back), area * 8 / 10) << "the grid covers a little of it";
 }
 
+TEST(Window, AccessoryCloseAndOpen) {
+  Result r = play(game("accessory", "640x400x1", "accessory.script"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  // Had the first G not been ignored, the second would have switched the grid off.
+  EXPECT_TRUE(has(r.inf, "grid=1")) << r.inf;
+  EXPECT_TRUE(differ(shot(r, "01_reopened.png"), shot(r, "02_grid.png")));
+}
+
 TEST(Settings, SurviveARestartByteForByte) {
   Result first = play(game("colours", "640x400x4", "colours.script", 53));
   EXPECT_EQ(first.code, 0) << first.err;
