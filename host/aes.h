@@ -165,6 +165,7 @@ void wm_repeat_tick();
 
 // aes_objc.cpp
 GRECT object_rect(OBJECT *tree, short object);  // absolute, without margins
+GRECT object_area(OBJECT *tree, short object);  // with its frame, outline and shadow
 
 // aes_menu.cpp
 void menu_reset();

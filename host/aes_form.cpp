@@ -58,9 +58,7 @@ int split(const char *s, size_t len, char (*out)[kLineLen + 1], int max, size_t 
 
 Alert parse(const char *text) {
   Alert a;
-  const char *p = text, *s;
-  size_t len;
-  const char *is, *ls, *bs;
+  const char *p = text, *is, *ls, *bs;
   size_t il, ll, bl;
   if (part(&p, &is, &il) && part(&p, &ls, &ll) && part(&p, &bs, &bl)) {
     a.icon = il > 0 && is[0] >= '0' && is[0] <= '3' ? is[0] - '0' : 0;
@@ -69,9 +67,7 @@ Alert parse(const char *text) {
     a.nbuttons = split(bs, bl, b, kButtons, kButtonLen);
     for (int i = 0; i < a.nbuttons; ++i) std::strcpy(a.buttons[i], b[i]);
   } else {
-    s = text;
-    len = std::strlen(text);
-    a.nlines = split(s, len, a.lines, kLines, kLineLen);
+    a.nlines = split(text, std::strlen(text), a.lines, kLines, kLineLen);
     std::strcpy(a.buttons[0], "OK");
     a.nbuttons = 1;
   }
@@ -106,6 +102,8 @@ short mt_form_alert(short default_button, const char *alert_text, short *) {
   int w = std::max<int>(text_x + static_cast<int>(longest) * fw + 2 * fw,
                         a.nbuttons * (bw + 2) * fw + 2 * fw);
   int h = fh * (a.nlines + 4);
+  // Each child is linked after the last one; the last child's ob_next
+  // leads back to the root.
   auto add = [&](unsigned short type, short x, short y, short ow, short oh) -> OBJECT & {
     OBJECT &o = t[n];
     o.ob_next = 0;
@@ -147,7 +145,6 @@ short mt_form_alert(short default_button, const char *alert_text, short *) {
     b.ob_spec.free_string = a.buttons[i];
     b.ob_flags = OF_SELECTABLE | OF_EXIT | (i + 1 == default_button ? OF_DEFAULT : 0);
   }
-  t[t[0].ob_tail].ob_next = 0;
   t[n - 1].ob_flags |= OF_LASTOB;
   short x, y, cw, ch;
   mt_form_center(t, &x, &y, &cw, &ch, aes_global);

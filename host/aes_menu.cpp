@@ -56,14 +56,8 @@ short title_at(int x, int y) {
 }
 
 GRECT box_area(short box) {
-  GRECT r = object_rect(m.tree, box);
-  GRECT s = r;
-  s.g_x = static_cast<short>(s.g_x - 1);
-  s.g_y = static_cast<short>(s.g_y - 1);
-  s.g_w = static_cast<short>(s.g_w + 4);  // frame and shadow
-  s.g_h = static_cast<short>(s.g_h + 4);
-  GRECT screen = screen_rect();
-  intersect(screen, &s);
+  GRECT s = object_area(m.tree, box);
+  intersect(screen_rect(), &s);
   return s;
 }
 
@@ -227,8 +221,10 @@ short mt_menu_bar(OBJECT *tree, short show, short *) {
     tree[bar].ob_height = static_cast<short>(aes_strip_height() - 1);
     size_t largest = 0;
     short b = first_child(screen);
-    for (int i = 0; i < kMaxTitles && b >= 0; ++i, b = next_sibling(screen, b))
-      largest = std::max(largest, static_cast<size_t>(tree[b].ob_width + 4) * (tree[b].ob_height + 4));
+    for (int i = 0; i < kMaxTitles && b >= 0; ++i, b = next_sibling(screen, b)) {
+      GRECT a = object_area(tree, b);
+      largest = std::max(largest, static_cast<size_t>(a.g_w) * a.g_h);
+    }
     m.save.assign(largest, 0);
   } else {
     return m.tree ? apid() : -1;  // the owner of the bar shown

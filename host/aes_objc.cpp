@@ -254,8 +254,9 @@ bool offset_of(OBJECT *tree, short obj, int *x, int *y) {
   return false;
 }
 
-// The area an object's drawing covers, its frame, outline and shadow included.
-GRECT drawn_area(OBJECT *tree, short obj) {
+}  // namespace
+
+GRECT object_area(OBJECT *tree, short obj) {
   GRECT r = object_rect(tree, obj);
   int t = thickness_of(tree[obj]);
   int m = std::max(0, -t);
@@ -263,8 +264,6 @@ GRECT drawn_area(OBJECT *tree, short obj) {
   if (tree[obj].ob_state & OS_SHADOWED) m += 2 * (t == 0 ? 1 : std::abs(t));
   return grow(r, m);
 }
-
-}  // namespace
 
 GRECT object_rect(OBJECT *tree, short obj) {
   int x = 0, y = 0;
@@ -339,7 +338,7 @@ short mt_objc_change_grect(OBJECT *tree, short object, short, const GRECT *clip_
     return 1;
   }
   // Other changes: what lies under the object is drawn again with it.
-  GRECT area = drawn_area(tree, object);
+  GRECT area = object_area(tree, object);
   if (!intersect(c, &area)) return 1;
   short parent = parent_of(tree, object);
   return mt_objc_draw_grect(tree, parent >= 0 ? parent : object, MAX_DEPTH, &area, global);
