@@ -107,13 +107,15 @@ void draw_visible_frame(short h, const GRECT &area) {
   for (int i = 0; i < n; ++i) draw_frame(v, pieces[i]);
 }
 
-// A window changes its outer rectangle: the frame is drawn anew, its work
-// area redrawn by its owner, and what it left uncovered repainted.
-void replace(short h, const GRECT &now) {
+// A window changes its outer rectangle (or its look, when it iconifies):
+// the frame is drawn anew, its work area redrawn by its owner, and what it
+// left uncovered repainted. The same rectangle again changes nothing.
+void replace(short h, const GRECT &now, bool kind_changed = false) {
   Window &w = win[h];
   GRECT old = w.curr;
+  bool same = old.g_x == now.g_x && old.g_y == now.g_y && old.g_w == now.g_w && old.g_h == now.g_h;
   w.curr = now;
-  if (!w.open) return;
+  if (!w.open || (same && !kind_changed)) return;
   redraw_frame(h);
   send_work_redraw(h);
   GRECT rest[4];
@@ -438,12 +440,12 @@ short mt_wind_set(short handle, short field, short w1, short w2, short w3, short
       if (w.iconified) return 0;
       w.unicon = w.curr;
       w.iconified = true;
-      replace(handle, placed(r));
+      replace(handle, placed(r), true);
       return 1;
     case WF_UNICONIFY:
       if (!w.iconified) return 0;
       w.iconified = false;
-      replace(handle, placed(r));
+      replace(handle, placed(r), true);
       return 1;
     case WF_UNICONIFYXYWH:
       w.unicon = r;

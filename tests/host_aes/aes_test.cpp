@@ -258,6 +258,10 @@ TEST_F(Aes, WindowFieldsAreKeptAsSet) {
   mt_wind_set_grect(h, WF_CURRXYWH, &moved, aes_global);
   EXPECT_EQ(rect(h, WF_CURRXYWH).g_y, host::aes_strip_height());
   EXPECT_EQ(rect(h, WF_PREVXYWH), (GRECT{100, 100, 300, 200}));
+  messages();
+  GRECT same = rect(h, WF_CURRXYWH);
+  mt_wind_set_grect(h, WF_CURRXYWH, &same, aes_global);
+  EXPECT_TRUE(messages().empty());  // nothing changed, nothing to redraw
   EXPECT_EQ(mt_wind_get(99, WF_CURRXYWH, &kind, &d2, &d3, &d4, aes_global), 0);
   EXPECT_EQ(mt_wind_set(99, WF_TOP, 0, 0, 0, 0, aes_global), 0);
   mt_wind_delete(h, aes_global);
