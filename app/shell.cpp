@@ -76,7 +76,7 @@ void shorten(const char *t, bool screwdriver, char *out, size_t size) {
   char label[160];
   int ll = lend > 2 ? lend - 2 : 0;
   if (ll > static_cast<int>(sizeof label) - 1) ll = sizeof label - 1;
-  std::memcpy(label, t + 2, ll);
+  if (ll > 0) std::memcpy(label, t + 2, ll);
   label[ll] = '\0';
   if (screwdriver) {
     std::strcpy(label, "Vexon screwdr.");

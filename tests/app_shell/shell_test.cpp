@@ -309,6 +309,21 @@ TEST(NarrowMenu, EntriesAreRewrittenIntoOwnStorage) {
   EXPECT_EQ(m.tree[22].ob_width, 99);
 }
 
+TEST(NarrowMenu, EmptyAndOneCharacterTexts) {
+  static const char *const texts[9] = {"", " ", "x", "  ", "-", "", "  a", "a b", "   "};
+  MenuFixture m;
+  m.build(texts);
+  gl_wchar = 8;
+  apply_narrow_menu(m.tree);
+  EXPECT_EQ(m.at(13), std::string(19, ' ') + " ");
+  EXPECT_EQ(m.at(14), "  Vexon screwdr." + std::string(3, ' ') + " ");
+  EXPECT_EQ(m.at(15), std::string(18, ' ') + "x ");
+  EXPECT_EQ(m.at(17), "-");
+  EXPECT_EQ(m.at(19), std::string(18, ' ') + "a ");
+  EXPECT_EQ(m.at(20), std::string(18, ' ') + "b ") << "the label would start at index 2";
+  for (int i = 13; i <= 21; ++i) EXPECT_EQ(m.tree[i].ob_width, 160) << i;
+}
+
 TEST(NarrowMenu, TooSmallTreeIsLeftAlone) {
   OBJECT tree[5] = {};
   tree[4].ob_flags = OF_LASTOB;
