@@ -4,6 +4,7 @@
 // the program waits, so the menu's own loop consumes them one by one.
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,6 +240,10 @@ class WmenuTest : public ::testing::Test {
     c.virtual_clock = !windowed();
     c.appdir = WMENU_RSC_DIR;
     host::boot_with(c);
+    // SDL unloads the D-Bus library it loaded when it shuts down, and the leak
+    // checker then cannot name the library's own leftovers to suppress them;
+    // keep it loaded.
+    if (windowed()) dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     init_app("REVAZI.RSC");
     ASSERT_GE(gl_apid, 0);
     registered_ = true;
