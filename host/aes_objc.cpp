@@ -92,8 +92,8 @@ void draw_ted(const OBJECT &o, const GRECT &r, bool boxed, bool editable) {
 void draw_image(const OBJECT &o, const GRECT &r) {
   const BITBLK *b = o.ob_spec.bitblk;
   if (!b || !b->bi_pdata || b->bi_wb <= 0 || b->bi_hl <= 0) return;
-  MFDB src{b->bi_pdata, static_cast<short>(b->bi_wb * 8), b->bi_hl,
-           static_cast<short>((b->bi_wb + 1) / 2), 1, 1, 0, 0, 0};
+  short words = static_cast<short>((b->bi_wb + 1) / 2);
+  MFDB src{b->bi_pdata, static_cast<short>(words * 16), b->bi_hl, words, 1, 1, 0, 0, 0};
   MFDB dst{};
   short w = static_cast<short>(b->bi_wb * 8), h = b->bi_hl;
   short pxy[8] = {0, 0, static_cast<short>(w - 1), static_cast<short>(h - 1), r.g_x, r.g_y,

@@ -689,6 +689,50 @@ TEST_F(Aes, DisabledTextIsGreyedAndCheckedShowsItsMark) {
   EXPECT_EQ(black_in(25, 35, 40, 16), normal);
 }
 
+// Every type draws inside its rectangle (and its frame), never beyond.
+TEST_F(Aes, EachTypeDrawsInItsPlace) {
+  static char text[] = "Ab";
+  static char tmpl[] = "N:__";
+  static char valid[] = "XX";
+  static short bits[4] = {static_cast<short>(0xFFFF), 0, static_cast<short>(0xF0F0), 0};
+  static TEDINFO ted{text, tmpl, valid, 3, 0, 2, 0x1180, 0, 1, 3, 5};
+  static BITBLK blk{bits, 2, 4, 0, 0, BLACK};
+  struct Case {
+    unsigned short type;
+    OBSPEC spec;
+  };
+  Case cases[] = {{G_BOX, {0x00011171}},  {G_IBOX, {0x00011100}},
+                  {G_BOXCHAR, {0x41001100}}, {G_STRING, {0}},
+                  {G_TITLE, {0}},         {G_BUTTON, {0}},
+                  {G_TEXT, {0}},          {G_FTEXT, {0}},
+                  {G_BOXTEXT, {0}},       {G_FBOXTEXT, {0}},
+                  {G_IMAGE, {0}}};
+  cases[3].spec.free_string = text;
+  cases[4].spec.free_string = text;
+  cases[5].spec.free_string = text;
+  for (int i = 6; i < 10; ++i) cases[i].spec.tedinfo = &ted;
+  cases[10].spec.bitblk = &blk;
+  host::Framebuffer &fb = host::framebuffer();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    OBJECT t[2] = {};
+    t[0] = {-1, 1, 1, G_BOX, OF_NONE, OS_NORMAL, {0x00000000}, 100, 100, 200, 100};
+    t[1] = {0, -1, -1, c.type, OF_LASTOB, OS_NORMAL, c.spec, 50, 30, 60, 30};
+    GRECT all{0, 0, 640, 400};
+    mt_objc_draw_grect(t, 0, MAX_DEPTH, &all, aes_global);
+    int inside = 0, outside = 0;
+    mt_objc_draw_grect(t, 1, 0, &all, aes_global);
+    for (int y = 100; y < 200; ++y)
+      for (int x = 100; x < 300; ++x) {
+        bool changed = fb.pixels[y * fb.width + x] != 0;
+        bool in = x >= 148 && x < 212 && y >= 128 && y < 162;  // with a frame of 2 around it
+        (in ? inside : outside) += changed;
+      }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+  }
+}
+
 short userdef_calls = 0;
 short userdef(PARMBLK *pb) {
   ++userdef_calls;
