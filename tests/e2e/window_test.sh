@@ -56,4 +56,32 @@ grep -q $'^grid=1\r$' "$app/REVAZI.INF" || fail "the grid was not saved: $(cat -
 if [ "$(compare -metric AE "$out/01_start.png" "$out/02_played.png" null: 2>&1 | cut -d' ' -f1)" = 0 ]; then
   fail "nothing changed on the screen"
 fi
+
+# A second run over the same settings, ended from outside as a system
+# shutting down does (SIGTERM becomes AP_TERM): it ends cleanly and leaves
+# the settings file as it was.
+cp "$app/REVAZI.INF" "$out/REVAZI.INF.first"
+GEMHOST_DISPLAY=window GEMHOST_SCREEN=640x400x4 GEMHOST_SCALE=1 GEMHOST_APPDIR="$app/" \
+  "$exe" </dev/null 2>"$out/stderr2.txt" &
+pid=$!
+wid=
+for _ in $(seq 1 100); do
+  wid=$(xdotool search --pid "$pid" 2>/dev/null | head -1)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+[ -n "$wid" ] || fail "no window on the second run"
+xdotool windowmove "$wid" 0 0
+sleep 1
+import -window root "$out/03_restarted.png"
+kill -TERM "$pid"
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "SIGTERM did not end the program"
+wait "$pid"
+code=$?
+[ "$code" -eq 0 ] || fail "exit code $code after SIGTERM: $(cat "$out/stderr2.txt")"
+cmp -s "$app/REVAZI.INF" "$out/REVAZI.INF.first" || fail "the second run changed REVAZI.INF"
 echo "window test: passed"
