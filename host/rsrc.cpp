@@ -163,7 +163,7 @@ std::unique_ptr<Resource> build(std::unique_ptr<char[]> data, size_t size) {
   }
   for (size_t i = 0; i < nib; ++i) {
     size_t at = h[H_ICONBLK] + i * kIcon;
-    int16_t wicon = static_cast<int16_t>(b.word(at + 24)), hicon = static_cast<int16_t>(b.word(at + 26));
+    int16_t wicon = static_cast<int16_t>(b.word(at + 22)), hicon = static_cast<int16_t>(b.word(at + 24));
     if (wicon < 0 || hicon < 0 || wicon % 16) return nullptr;
     long bytes = static_cast<long>(wicon / 8) * hicon;
     if (!raster_ok(b.lword(at), bytes) || !raster_ok(b.lword(at + 4), bytes)) return nullptr;

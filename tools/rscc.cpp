@@ -16,22 +16,26 @@
 // Objects are numbered in the order they are written (the depth-first order
 // of the tree), and @N checks that the object gets number N. Types: box,
 // ibox, boxchar, string, button, title, text, boxtext, ftext, fboxtext,
-// image. Attributes: x= y= w= h= (a character count, optionally followed by
+// image, icon. Attributes: x= y= w= h= (a character count, optionally followed by
 // +P or -P pixels), ext=N (extended type), flag words (selectable default
 // exit editable rbutton touchexit hidetree), state words (selected crossed
 // checked disabled outlined shadowed); for box types spec=N and char="c";
 // for strings, buttons and titles text="..."; for the text types text=,
 // template=, valid=, font=ibm|small, just=left|right|center, color=N,
 // thick=N; for images wb=N (bytes a row, even), hl=N (rows), color=N and
-// data="hex words". Strings take \" \\ and \xNN; adjacent strings join.
+// data="hex words"; for icons wicon= (a multiple of 16) hicon= xicon= yicon=
+// xtext= ytext= wtext= htext= xchar= ychar= (pixels), data= and mask= (hex
+// words), text=, char="c" and color=N (the colour byte). Strings take \" \\ and \xNN; adjacent strings join.
 //
 // The output is written only when the whole source is sound: any error is
 // reported as "FILE:LINE: message" and leaves no output file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -43,7 +47,7 @@ namespace {
 enum : uint16_t {
   T_BOX = 20, T_TEXT = 21, T_BOXTEXT = 22, T_IMAGE = 23, T_IBOX = 25,
   T_BUTTON = 26, T_BOXCHAR = 27, T_STRING = 28, T_FTEXT = 29, T_FBOXTEXT = 30,
-  T_TITLE = 32
+  T_ICON = 31, T_TITLE = 32
 };
 constexpr uint16_t kLastOb = 0x0020;
 
@@ -56,7 +60,7 @@ constexpr Named kTypes[] = {
     {"box", T_BOX},         {"ibox", T_IBOX},       {"boxchar", T_BOXCHAR},
     {"string", T_STRING},   {"button", T_BUTTON},   {"title", T_TITLE},
     {"text", T_TEXT},       {"boxtext", T_BOXTEXT}, {"ftext", T_FTEXT},
-    {"fboxtext", T_FBOXTEXT}, {"image", T_IMAGE}};
+    {"fboxtext", T_FBOXTEXT}, {"image", T_IMAGE},     {"icon", T_ICON}};
 constexpr Named kFlags[] = {{"selectable", 0x0001}, {"default", 0x0002},
                             {"exit", 0x0004},       {"editable", 0x0008},
                             {"rbutton", 0x0010},    {"touchexit", 0x0040},
@@ -65,13 +69,19 @@ constexpr Named kStates[] = {{"selected", 0x01}, {"crossed", 0x02},
                              {"checked", 0x04},  {"disabled", 0x08},
                              {"outlined", 0x10}, {"shadowed", 0x20}};
 
-enum class Kind { Box, String, Ted, Image };
+enum class Kind { Box, String, Ted, Image, Icon };
+
+// The pixel fields of an ICONBLK after ib_char, in their order.
+constexpr const char *kIconFields[] = {"xchar", "ychar", "xicon", "yicon", "wicon",
+                                       "hicon", "xtext", "ytext", "wtext", "htext"};
+enum { I_WICON = 4, I_HICON = 5 };
 
 Kind kind_of(uint16_t type) {
   switch (type) {
     case T_BOX: case T_IBOX: case T_BOXCHAR: return Kind::Box;
     case T_STRING: case T_BUTTON: case T_TITLE: return Kind::String;
     case T_IMAGE: return Kind::Image;
+    case T_ICON: return Kind::Icon;
     default: return Kind::Ted;
   }
 }
@@ -86,7 +96,10 @@ struct Object {
   bool has_text = false;
   int16_t font = 3, just = 0, color = 0x1180, thick = 0;
   int16_t wb = 0, hl = 0;
-  std::vector<uint16_t> data; // image words
+  std::vector<uint16_t> data; // image or icon words
+  std::vector<uint16_t> mask; // icon mask words
+  uint8_t ichar = 0;          // icon character
+  int16_t icon[10] = {};      // kIconFields
   bool has_color = false;
   int16_t next = -1, head = -1, tail = -1;
 };
@@ -259,7 +272,7 @@ void parse_object(Object &o, const std::vector<Token> &tok, int number) {
       else throw Error{line, key + "= needs a value"};
     }
     auto want_kind = [&](bool ok) {
-      if (!ok) throw Error{line, "'" + key + "' does not apply to a " + tok[0].text};
+      if (!ok) throw Error{line, "'" + key + "' does not apply to objects of type " + tok[0].text};
     };
     auto want_string = [&]() {
       if (!str_value) throw Error{line, key + "= takes a quoted string"};
@@ -279,12 +292,14 @@ void parse_object(Object &o, const std::vector<Token> &tok, int number) {
       want_number();
       o.spec = static_cast<uint32_t>(int_in(key, val, 0, 0xFFFFFFFFLL, line));
     } else if (key == "char") {
-      want_kind(kind == Kind::Box);
+      want_kind(kind == Kind::Box || kind == Kind::Icon);
       want_string();
       if (val.size() != 1) throw Error{line, "char= takes one character"};
-      o.spec = (o.spec & 0x00FFFFFFu) | (static_cast<uint32_t>(static_cast<uint8_t>(val[0])) << 24);
+      const uint8_t c = static_cast<uint8_t>(val[0]);
+      if (kind == Kind::Icon) o.ichar = c;
+      else o.spec = (o.spec & 0x00FFFFFFu) | (static_cast<uint32_t>(c) << 24);
     } else if (key == "text") {
-      want_kind(kind == Kind::String || kind == Kind::Ted);
+      want_kind(kind == Kind::String || kind == Kind::Ted || kind == Kind::Icon);
       want_string();
       o.text = val;
       o.has_text = true;
@@ -304,9 +319,9 @@ void parse_object(Object &o, const std::vector<Token> &tok, int number) {
       else if (val == "center") o.just = 2;
       else throw Error{line, "just= is left, right or center"};
     } else if (key == "color") {
-      want_kind(kind == Kind::Ted || kind == Kind::Image);
+      want_kind(kind == Kind::Ted || kind == Kind::Image || kind == Kind::Icon);
       want_number();
-      o.color = static_cast<int16_t>(int_in(key, val, 0, 0xFFFF, line));
+      o.color = static_cast<int16_t>(int_in(key, val, 0, kind == Kind::Icon ? 0xFF : 0xFFFF, line));
       o.has_color = true;
     } else if (key == "thick") {
       want_kind(kind == Kind::Ted);
@@ -321,32 +336,52 @@ void parse_object(Object &o, const std::vector<Token> &tok, int number) {
       want_kind(kind == Kind::Image);
       want_number();
       o.hl = static_cast<int16_t>(int_in(key, val, 0, 0x7FFF, line));
-    } else if (key == "data") {
-      want_kind(kind == Kind::Image);
+    } else if (key == "data" || key == "mask") {
+      want_kind(kind == Kind::Image || kind == Kind::Icon);
+      if (key == "mask") want_kind(kind == Kind::Icon);
       want_string();
+      std::vector<uint16_t> &out = key == "data" ? o.data : o.mask;
       std::istringstream in(val);
       std::string w;
       while (in >> w) {
-        if (w.size() > 4) throw Error{line, "data: '" + w + "' is not a 16-bit hex word"};
+        if (w.size() > 4) throw Error{line, key + ": '" + w + "' is not a 16-bit hex word"};
         int v = 0;
         for (char c : w) {
-          if (hex_digit(c) < 0) throw Error{line, "data: '" + w + "' is not a hex word"};
+          if (hex_digit(c) < 0) throw Error{line, key + ": '" + w + "' is not a hex word"};
           v = v * 16 + hex_digit(c);
         }
-        o.data.push_back(static_cast<uint16_t>(v));
+        out.push_back(static_cast<uint16_t>(v));
       }
+    } else if (const char *const *f = std::find_if(std::begin(kIconFields), std::end(kIconFields),
+                                                    [&](const char *n) { return key == n; });
+               f != std::end(kIconFields)) {
+      want_kind(kind == Kind::Icon);
+      want_number();
+      o.icon[f - kIconFields] = static_cast<int16_t>(int_in(key, val, -32768, 32767, line));
     } else {
       throw Error{line, "unknown key '" + key + "'"};
     }
   }
-  if ((kind == Kind::String || kind == Kind::Ted) && !o.has_text)
-    throw Error{line, "a " + tok[0].text + " needs text=\"...\""};
+  if ((kind == Kind::String || kind == Kind::Ted || kind == Kind::Icon) && !o.has_text)
+    throw Error{line, "an object of type " + tok[0].text + " needs text=\"...\""};
   if (kind == Kind::Image) {
     size_t want = static_cast<size_t>(o.wb / 2) * static_cast<size_t>(o.hl);
     if (o.data.size() != want)
       throw Error{line, "image data has " + std::to_string(o.data.size()) + " words, wb and hl ask for " +
                             std::to_string(want)};
     if (!o.has_color) o.color = 1;
+  }
+  if (kind == Kind::Icon) {
+    const int16_t wi = o.icon[I_WICON], hi = o.icon[I_HICON];
+    if (wi < 0 || hi < 0 || wi % 16)
+      throw Error{line, "an icon's wicon= is a multiple of 16 and its hicon= is not negative"};
+    size_t want = static_cast<size_t>(wi / 16) * static_cast<size_t>(hi);
+    for (const std::vector<uint16_t> *v : {&o.data, &o.mask})
+      if (v->size() != want)
+        throw Error{line, std::string("icon ") + (v == &o.data ? "data" : "mask") + " has " +
+                              std::to_string(v->size()) + " words, wicon and hicon ask for " +
+                              std::to_string(want)};
+    if (!o.has_color) o.color = 0x10;  // black on white
   }
 }
 
@@ -469,7 +504,7 @@ struct Writer {
 };
 
 std::vector<uint8_t> build(const Source &src) {
-  constexpr uint32_t kHeader = 36, kObj = 24, kTed = 28, kBit = 14;
+  constexpr uint32_t kHeader = 36, kObj = 24, kTed = 28, kIcon = 34, kBit = 14;
   Writer w;
   w.bytes.resize(kHeader);
 
@@ -477,8 +512,10 @@ std::vector<uint8_t> build(const Source &src) {
   // storage, so that a program may rewrite one in place.
   struct Ted { uint32_t text, tmplt, valid; const Object *o; };
   struct Bit { uint32_t data; const Object *o; };
+  struct Icon { uint32_t mask, data, text; const Object *o; };
   std::vector<Ted> teds;
   std::vector<Bit> bits;
+  std::vector<Icon> icons;
   std::vector<std::vector<uint32_t>> specs;  // per tree, per object: string offset or index
   for (const Tree &t : src.trees) {
     specs.emplace_back();
@@ -496,6 +533,10 @@ std::vector<uint8_t> build(const Source &src) {
           specs.back().push_back(static_cast<uint32_t>(bits.size()));
           bits.push_back({0, &o});
           break;
+        case Kind::Icon:
+          specs.back().push_back(static_cast<uint32_t>(icons.size()));
+          icons.push_back({0, 0, w.str(o.text), &o});
+          break;
       }
     }
   }
@@ -506,6 +547,12 @@ std::vector<uint8_t> build(const Source &src) {
   for (Bit &b : bits) {
     b.data = static_cast<uint32_t>(w.bytes.size());
     for (uint16_t v : b.o->data) w.word(v);
+  }
+  for (Icon &i : icons) {
+    i.mask = static_cast<uint32_t>(w.bytes.size());
+    for (uint16_t v : i.o->mask) w.word(v);
+    i.data = static_cast<uint32_t>(w.bytes.size());
+    for (uint16_t v : i.o->data) w.word(v);
   }
   const uint32_t frstr_at = static_cast<uint32_t>(w.bytes.size());
   for (uint32_t off : frstr) w.lword(off);
@@ -520,6 +567,13 @@ std::vector<uint8_t> build(const Source &src) {
   }
   const uint32_t frimg_at = static_cast<uint32_t>(w.bytes.size());
   const uint32_t iconblk_at = frimg_at;
+  for (const Icon &i : icons) {
+    w.lword(i.mask);
+    w.lword(i.data);
+    w.lword(i.text);
+    w.word(static_cast<uint16_t>(i.o->color << 8 | i.o->ichar));
+    for (int16_t v : i.o->icon) w.word(static_cast<uint16_t>(v));
+  }
   const uint32_t tedinfo_at = static_cast<uint32_t>(w.bytes.size());
   for (const Ted &t : teds) {
     const Object &o = *t.o;
@@ -552,6 +606,7 @@ std::vector<uint8_t> build(const Source &src) {
       uint32_t spec = specs[ti][oi];
       if (kind_of(o.type) == Kind::Ted) spec = tedinfo_at + spec * kTed;
       if (kind_of(o.type) == Kind::Image) spec = bitblk_at + spec * kBit;
+      if (kind_of(o.type) == Kind::Icon) spec = iconblk_at + spec * kIcon;
       w.lword(spec);
       for (uint16_t c : o.coord) w.word(c);
       ++nobs;
@@ -567,7 +622,8 @@ std::vector<uint8_t> build(const Source &src) {
                                iconblk_at, bitblk_at, frstr_at,
                                kHeader,    imdata,    frimg_at,
                                trindex_at, nobs,      static_cast<uint32_t>(src.trees.size()),
-                               static_cast<uint32_t>(teds.size()), 0,
+                               static_cast<uint32_t>(teds.size()),
+                               static_cast<uint32_t>(icons.size()),
                                static_cast<uint32_t>(bits.size()),
                                static_cast<uint32_t>(src.strings.size()), 0, size};
   for (int i = 0; i < 18; ++i) {

@@ -31,6 +31,8 @@ tree @0
     ftext @8 editable rbutton touchexit text="@@@@" template="Name: ____" valid="XXXX"
     fboxtext @9 text="\x01\x07 \\ \"q\""
     image @10 wb=4 hl=2 color=3 data="8001 FFFF 0000 1234"
+    icon @11 x=3 y=3 w=4 h=3 wicon=16 hicon=2 xicon=8 yicon=-1 xtext=0 ytext=2 wtext=32 htext=8 \
+      xchar=2 ychar=1 char="Z" color=0x1F text="ZYROK" mask="FFFF 7FFE" data="8001 4002"
 tree @1
   ibox @0 w=4 h=4
 freestr @0 "first"
@@ -46,7 +48,7 @@ struct Expect {
 };
 
 const Expect kTree0[] = {
-    {-1, 1, 10, G_BOX, 0, OS_OUTLINED | OS_SHADOWED, 0, 0, 30, 10, 0, 0, 0, 0, nullptr},
+    {-1, 1, 11, G_BOX, 0, OS_OUTLINED | OS_SHADOWED, 0, 0, 30, 10, 0, 0, 0, 0, nullptr},
     {2, -1, -1, G_STRING, OF_SELECTABLE, 0, 1, 1, 10, 1, 0, 0, 0, 0, "Hello"},
     {6, 3, 5, 9u << 8 | G_IBOX, OF_HIDETREE, 0, 2, 3, 20, 5, 3, -2, 0, 1, nullptr},
     {4, -1, -1, G_BUTTON, OF_SELECTABLE | OF_DEFAULT | OF_EXIT, 0, 0, 0, 8, 1, 0, 0, 0, 0, "OK"},
@@ -56,7 +58,8 @@ const Expect kTree0[] = {
     {8, -1, -1, G_BOXTEXT, 0, 0, 255, 0, 0, 1, 0, 127, -128, 0, "bt"},
     {9, -1, -1, G_FTEXT, OF_EDITABLE | OF_RBUTTON | OF_TOUCHEXIT, 0, 0, 0, 0, 0, 0, 0, 0, 0, "@@@@"},
     {10, -1, -1, G_FBOXTEXT, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "\x01\x07 \\ \"q\""},
-    {0, -1, -1, G_IMAGE, OF_LASTOB, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {11, -1, -1, G_IMAGE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {0, -1, -1, G_ICON, OF_LASTOB, 0, 3, 3, 4, 3, 0, 0, 0, 0, nullptr},
 };
 
 class Loader : public ::testing::Test {
@@ -159,6 +162,18 @@ void check_round_trip(int cw, int chh) {
   EXPECT_EQ(bb->bi_color, 3);
   const short want[] = {static_cast<short>(0x8001), static_cast<short>(0xFFFF), 0, 0x1234};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(bb->bi_pdata[k], want[k]) << k;
+
+  const ICONBLK *ib = t[11].ob_spec.iconblk;
+  EXPECT_STREQ(ib->ib_ptext, "ZYROK");
+  EXPECT_EQ(ib->ib_char, 0x1F00 | 'Z');
+  const short geometry[] = {ib->ib_xchar, ib->ib_ychar, ib->ib_xicon, ib->ib_yicon, ib->ib_wicon,
+                            ib->ib_hicon, ib->ib_xtext, ib->ib_ytext, ib->ib_wtext, ib->ib_htext};
+  const short want_geometry[] = {2, 1, 8, -1, 16, 2, 0, 2, 32, 8};
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(geometry[k], want_geometry[k]) << k;
+  EXPECT_EQ(ib->ib_pmask[0], static_cast<short>(0xFFFF));
+  EXPECT_EQ(ib->ib_pmask[1], 0x7FFE);
+  EXPECT_EQ(ib->ib_pdata[0], static_cast<short>(0x8001));
+  EXPECT_EQ(ib->ib_pdata[1], 0x4002);
 
   OBJECT *t1 = nullptr;
   ASSERT_EQ(mt_rsrc_gaddr(R_TREE, 1, &t1, g), 1);
@@ -279,6 +294,7 @@ unsigned obj(const std::vector<uint8_t> &b, size_t i, int f) {
 }
 size_t ted(const std::vector<uint8_t> &b, size_t i) { return header(b, H_TEDINFO) + 28 * i; }
 size_t bit(const std::vector<uint8_t> &b, size_t i) { return header(b, H_BITBLK) + 14 * i; }
+size_t icn(const std::vector<uint8_t> &b, size_t i) { return header(b, H_ICONBLK) + 34 * i; }
 // An offset whose byte is the file's last, not zero: a string there never ends.
 uint32_t unterminated(const std::vector<uint8_t> &b) { return static_cast<uint32_t>(b.size() - 1); }
 
@@ -326,11 +342,17 @@ const Damage kDamage[] = {
     {"image data past the end", [](std::vector<uint8_t> &b) { put_lword(b, bit(b, 0), unterminated(b) - 2); }},
     {"image taller than the file", [](std::vector<uint8_t> &b) { put_word(b, bit(b, 0) + 6, 0x7000); }},
     {"image of negative height", [](std::vector<uint8_t> &b) { put_word(b, bit(b, 0) + 6, 0xFFFE); }},
+    {"ICONBLK beside one", [](std::vector<uint8_t> &b) { set_obj(b, 11, 6, obj(b, 11, 6) + 2); }},
+    {"icon mask past the end", [](std::vector<uint8_t> &b) { put_lword(b, icn(b, 0), unterminated(b) - 2); }},
+    {"icon data past the end", [](std::vector<uint8_t> &b) { put_lword(b, icn(b, 0) + 4, 0x80000000); }},
+    {"icon text not terminated", [](std::vector<uint8_t> &b) { put_lword(b, icn(b, 0) + 8, unterminated(b)); }},
+    {"icon width not whole words", [](std::vector<uint8_t> &b) { put_word(b, icn(b, 0) + 22, 12); }},
+    {"icon taller than the file", [](std::vector<uint8_t> &b) { put_word(b, icn(b, 0) + 24, 0x4000); }},
     {"image of odd width", [](std::vector<uint8_t> &b) { put_word(b, bit(b, 0) + 4, 3); }},
     {"user-defined object", [](std::vector<uint8_t> &b) { set_obj(b, 2, 3, G_USERDEF); }},
     {"unknown type", [](std::vector<uint8_t> &b) { set_obj(b, 4, 3, 99); }},
     {"indirect specification", [](std::vector<uint8_t> &b) { set_obj(b, 4, 4, OF_INDIRECT); }},
-    {"link past the tree", [](std::vector<uint8_t> &b) { set_obj(b, 1, 0, 11); }},
+    {"link past the tree", [](std::vector<uint8_t> &b) { set_obj(b, 1, 0, 12); }},
     {"link below -1", [](std::vector<uint8_t> &b) { set_obj(b, 3, 1, 0xFFFE); }},
     {"root with a sibling", [](std::vector<uint8_t> &b) { set_obj(b, 0, 0, 1); }},
     {"child that is its own sibling", [](std::vector<uint8_t> &b) { set_obj(b, 3, 0, 3); }},
@@ -348,7 +370,7 @@ const Damage kDamage[] = {
        set_obj(b, 1, 1, 3);
        set_obj(b, 1, 2, 3);
      }},
-    {"no last object in the last tree", [](std::vector<uint8_t> &b) { set_obj(b, 11, 4, 0); }},
+    {"no last object in the last tree", [](std::vector<uint8_t> &b) { set_obj(b, 12, 4, 0); }},
     {"tree ends early", [](std::vector<uint8_t> &b) { set_obj(b, 5, 4, OF_LASTOB); }},
 };
 
