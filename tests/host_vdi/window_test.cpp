@@ -2,6 +2,7 @@
 // framebuffer's pixels at the chosen scale, rescales on a resize without
 // touching the emulated screen, and typed keys and mouse actions arrive as
 // GEM events. The window's picture is captured with ImageMagick's import.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -172,6 +173,33 @@ TEST_F(Window, TypedKeysAndTheMouseArriveAsGemEvents) {
   EXPECT_TRUE(released);
   EXPECT_EQ(host::mouse_x(), 50);
   EXPECT_EQ(host::mouse_y(), 30);
+}
+
+TEST_F(Window, ClosingAsksTheProgramToEnd) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  EXPECT_TRUE(host::wait_input(host::clock_ms() + 1000));
+  host::RawEvent e;
+  bool term = false;
+  while (host::pop_event(&e)) term |= e.kind == host::EventKind::Term;
+  EXPECT_TRUE(term);
+}
+
+// Without a configured scale the window takes the largest that fits the
+// 1280 x 1024 display, less room for a frame: 3 for 320 x 200.
+TEST(WindowScale, LargestThatFits) {
+  host::Config c;
+  c.display = host::Display::Window;
+  c.width = 320;
+  c.height = 200;
+  c.planes = 1;
+  std::string error;
+  ASSERT_TRUE(host::try_boot(c, &error)) << error;
+  std::string id = run("xdotool search --sync --onlyvisible --name '^GEM$' | head -1");
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(run("xdotool getwindowgeometry " + id + " | grep Geometry"), "  Geometry: 960x600");
+  host::shutdown();
 }
 
 }  // namespace
