@@ -178,8 +178,8 @@ class WmenuTest : public ::testing::Test {
     tree = wmenu_tree(wm);
   }
 
-  // A window with the given work area, its work area painted in stripes of
-  // pens, the bar drawn on top: what the application's redraw would give.
+  // A window with the given work area, painted in stripes of pens (or a
+  // checker on one plane), so that whatever a box covers is worth restoring.
   short open_window(GRECT work, bool paint = true) {
     const short kind = NAME | MOVER;
     GRECT border;
@@ -193,6 +193,7 @@ class WmenuTest : public ::testing::Test {
     return w;
   }
 
+  // The bar shows in window w, drawn as the application's redraw would.
   void attach(short w) {
     wmenu_window(wm, w);
     wmenu_redraw_bar(wm);
