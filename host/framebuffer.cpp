@@ -104,7 +104,6 @@ Framebuffer &framebuffer() { return s.fb; }
 uint8_t pen_to_value(int pen) { return s.to_value[pen & 0xFF]; }
 int value_to_pen(uint8_t value) { return s.to_pen[value]; }
 uint8_t pen_inverse(int pen) { return s.inverse[pen & 0xFF]; }
-const uint8_t *pen_inverse_table() { return s.inverse; }
 
 void pen_rgb1000(int pen, short rgb[3]) {
   const short *c = s.rgb[pen & 0xFF];

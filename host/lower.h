@@ -34,8 +34,6 @@ uint8_t pen_to_value(int pen);
 int value_to_pen(uint8_t value);
 // The pen whose pixel value is the complement of pen's.
 uint8_t pen_inverse(int pen);
-// The same as a table of 256 entries, for loops over many pixels.
-const uint8_t *pen_inverse_table();
 
 struct Rect {
   int x, y, w, h;

@@ -664,7 +664,8 @@ void v_pline(short handle, short count, short pxy[]) {
 
 // Filled with the even-odd rule on the pixel rows: an edge counts on the rows
 // from its upper end to just above its lower end, and each pair of crossings
-// is filled inclusive; the perimeter, when on, is the closed outline.
+// is filled inclusive; the perimeter, when on, is the closed outline. More
+// than kMaxVertices points draw nothing.
 void v_fillarea(short handle, short count, short pxy[]) {
   Ws *w = host::get(handle);
   if (!w || !pxy || count < 2 || count > host::kMaxVertices) return;
