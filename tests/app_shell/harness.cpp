@@ -41,7 +41,7 @@ int run_program(const Options &o) {
   const std::string &dir = appdir();
   if (!o.inf.empty()) {
     std::ofstream(dir + "REVAZI.INF", std::ios::binary) << o.inf;
-  } else if (o.no_inf) {
+  } else {
     fs::remove(dir + "REVAZI.INF");
   }
   setenv("GEMHOST_DISPLAY", "headless", 1);

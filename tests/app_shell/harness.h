@@ -22,8 +22,7 @@ struct Options {
   std::string aes;                 // GEMHOST_AES, empty for the default
   std::string pixel;               // GEMHOST_PIXEL, empty for the default
   std::string script;              // text of an input script, empty for none
-  std::string inf;                 // REVAZI.INF written before the start, unless empty
-  bool no_inf = true;              // no REVAZI.INF before the start (when inf is empty)
+  std::string inf;                 // REVAZI.INF written before the start; empty: none
 };
 
 // What the wrappers saw and what they are told to do.

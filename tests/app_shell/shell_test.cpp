@@ -913,7 +913,7 @@ TEST(Window, ZoomToggleKeepsTheCorner) {
 TEST(Messages, WindowMessagesActOnTheGameWindowOnly) {
   run_with(screen("320x200x1"), [] {
     ASSERT_EQ(scrolling, 1);
-    short y0 = scroll_y, x0 = scroll_x;
+    short y0 = scroll_y;
     send(WM_ARROWED, static_cast<short>(win + 1), WA_DNLINE);
     EXPECT_EQ(scroll_y, y0) << "another handle";
     scroll_to(0, 0);
@@ -939,7 +939,6 @@ TEST(Messages, WindowMessagesActOnTheGameWindowOnly) {
     send(WM_VSLID, win, 32767);
     EXPECT_GE(scroll_y, 0);
     EXPECT_LE(scroll_y, my);
-    (void)x0;
     EXPECT_FALSE(quit);
     send(WM_CLOSED, static_cast<short>(win + 7));
     EXPECT_FALSE(quit);
