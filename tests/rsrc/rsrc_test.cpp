@@ -63,6 +63,14 @@ const Expect kTree0[] = {
 };
 
 class Loader : public ::testing::Test {
+ public:
+  // Writes b and tries to load it.
+  short load(const std::vector<uint8_t> &b) {
+    const std::string f = dir.file("X.RSC");
+    write_bytes(f, b);
+    return mt_rsrc_load(f.c_str(), g);
+  }
+
  protected:
   void SetUp() override {
     mt_rsrc_free(g);
@@ -74,12 +82,6 @@ class Loader : public ::testing::Test {
   void TearDown() override {
     mt_rsrc_free(g);
     if (host::booted()) host::shutdown();
-  }
-  // Writes b and tries to load it.
-  short load(const std::vector<uint8_t> &b) {
-    const std::string f = dir.file("X.RSC");
-    write_bytes(f, b);
-    return mt_rsrc_load(f.c_str(), g);
   }
   static OBJECT *tree(int n) {
     OBJECT *t = reinterpret_cast<OBJECT *>(1);
@@ -433,13 +435,14 @@ size_t touch_everything() {
   return sum;
 }
 
-TEST_F(Loader, RandomlyDamagedCopiesOfTheProgramsResource) {
-  const std::vector<uint8_t> good = read_bytes(REVAZI_RSC_PATH);
-  ASSERT_GT(good.size(), 36u);
-  std::mt19937 rng(20261218);
+// Loads rounds randomly damaged copies of good, a quarter each with flipped
+// bytes, cut short, a random header word and a random word of an object, and
+// reads everything of each copy that loads; the numbers loaded and refused.
+std::pair<int, int> damage_randomly(Loader &t, const std::vector<uint8_t> &good, int rounds, unsigned seed) {
+  std::mt19937 rng(seed);
   auto below = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   int loaded = 0, refused = 0;
-  for (int round = 0; round < 10000; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     std::vector<uint8_t> b = good;
     switch (round % 4) {
       case 0:  // flipped bytes
@@ -457,7 +460,7 @@ TEST_F(Loader, RandomlyDamagedCopiesOfTheProgramsResource) {
         break;
       }
     }
-    if (load(b)) {
+    if (t.load(b)) {
       ++loaded;
       touch_everything();
       mt_rsrc_free(g);
@@ -465,9 +468,23 @@ TEST_F(Loader, RandomlyDamagedCopiesOfTheProgramsResource) {
       ++refused;
     }
   }
+  return {loaded, refused};
+}
+
+TEST_F(Loader, RandomlyDamagedCopiesOfTheProgramsResource) {
+  const std::vector<uint8_t> good = read_bytes(REVAZI_RSC_PATH);
+  ASSERT_GT(good.size(), 36u);
+  auto [loaded, refused] = damage_randomly(*this, good, 10000, 20261218);
   RecordProperty("loaded", loaded);
   RecordProperty("refused", refused);
   // Both outcomes occur: damage to a text or a coordinate leaves a sound file.
+  EXPECT_GT(loaded, 100);
+  EXPECT_GT(refused, 100);
+}
+
+// The fixture holds every kind of block: TEDINFOs, a BITBLK, an ICONBLK.
+TEST_F(Loader, RandomlyDamagedCopiesOfEveryObjectType) {
+  auto [loaded, refused] = damage_randomly(*this, bytes, 2000, 7);
   EXPECT_GT(loaded, 100);
   EXPECT_GT(refused, 100);
 }
