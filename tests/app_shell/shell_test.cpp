@@ -1066,6 +1066,13 @@ TEST(Messages, RedrawAndSlidersWithoutScrolling) {
     send(WM_REDRAW, win, wwork.g_x, wwork.g_y, 10, 10);
     for (int r = 0; r < 20; ++r)
       for (int c = 0; c < 30; ++c) ASSERT_EQ(shown[r][c], display_code(c, r));
+    // Hostile rectangles from another program: drawn where they meet the
+    // window, if anywhere, and nothing else.
+    send(WM_REDRAW, win, -32768, -32768, 32767, 32767);
+    send(WM_REDRAW, win, 32767, 32767, 32767, 32767);
+    send(WM_REDRAW, win, 100, 100, -50, -32768);
+    for (int r = 0; r < 20; ++r)
+      for (int c = 0; c < 30; ++c) ASSERT_EQ(shown[r][c], display_code(c, r));
     // A board that fits has nothing to scroll, whatever the sliders say.
     short x0 = gx, y0 = gy;
     send(WM_HSLID, win, 1000);
