@@ -141,33 +141,49 @@ std::unique_ptr<Resource> build(std::unique_ptr<char[]> data, size_t size) {
   if (!b.has(h[H_OBJECT], nobs * kObj) || !b.has(h[H_TEDINFO], nted * kTed) ||
       !b.has(h[H_ICONBLK], nib * kIcon) || !b.has(h[H_BITBLK], nbb * kBit) ||
       !b.has(h[H_TRINDEX], ntree * 4) || !b.has(h[H_FRSTR], nstring * 4) ||
-      !b.has(h[H_FRIMG], nimages * 4))
-    return nullptr;
+      !b.has(h[H_FRIMG], nimages * 4) || h[H_STRING] > b.n || h[H_IMDATA] > b.n)
+    return nullptr;  // the string and image areas are only named, but inside too
 
   auto res = std::make_unique<Resource>();
   char *base = data.get();
   auto str = [&](uint32_t off) { return base + off; };
 
-  // Image data: every raster of the file, checked and converted to native
-  // words. The sizes are summed first so that the pointers stay put.
+  // BITBLKs and ICONBLKs, with their rasters checked against the file; the
+  // raster words are converted to native ones once all sizes are known, so
+  // that the pointers into the converted words stay put.
   auto raster_ok = [&](uint32_t off, long bytes) {
     return bytes >= 0 && b.has(off, static_cast<size_t>(bytes));
   };
   size_t words = 0;
+  res->bits.resize(nbb);
+  std::vector<uint32_t> bit_data(nbb);
   for (size_t i = 0; i < nbb; ++i) {
     size_t at = h[H_BITBLK] + i * kBit;
-    int16_t wb = static_cast<int16_t>(b.word(at + 4)), hl = static_cast<int16_t>(b.word(at + 6));
-    if (wb < 0 || hl < 0 || wb % 2) return nullptr;
-    if (!raster_ok(b.lword(at), static_cast<long>(wb) * hl)) return nullptr;
-    words += static_cast<size_t>(wb / 2) * hl;
+    BITBLK &bb = res->bits[i];
+    bit_data[i] = b.lword(at);
+    short *fields[] = {&bb.bi_wb, &bb.bi_hl, &bb.bi_x, &bb.bi_y, &bb.bi_color};
+    for (int k = 0; k < 5; ++k) *fields[k] = static_cast<short>(b.word(at + 4 + 2 * k));
+    if (bb.bi_wb < 0 || bb.bi_hl < 0 || bb.bi_wb % 2) return nullptr;
+    if (!raster_ok(bit_data[i], static_cast<long>(bb.bi_wb) * bb.bi_hl)) return nullptr;
+    words += static_cast<size_t>(bb.bi_wb / 2) * bb.bi_hl;
   }
+  res->icons.resize(nib);
+  std::vector<uint32_t> icon_mask(nib), icon_data(nib);
   for (size_t i = 0; i < nib; ++i) {
     size_t at = h[H_ICONBLK] + i * kIcon;
-    int16_t wicon = static_cast<int16_t>(b.word(at + 22)), hicon = static_cast<int16_t>(b.word(at + 24));
-    if (wicon < 0 || hicon < 0 || wicon % 16) return nullptr;
-    long bytes = static_cast<long>(wicon / 8) * hicon;
-    if (!raster_ok(b.lword(at), bytes) || !raster_ok(b.lword(at + 4), bytes)) return nullptr;
-    if (!b.string_at(b.lword(at + 8))) return nullptr;
+    ICONBLK &ib = res->icons[i];
+    icon_mask[i] = b.lword(at);
+    icon_data[i] = b.lword(at + 4);
+    uint32_t text = b.lword(at + 8);
+    short *fields[] = {&ib.ib_char, &ib.ib_xchar, &ib.ib_ychar, &ib.ib_xicon, &ib.ib_yicon,
+                       &ib.ib_wicon, &ib.ib_hicon, &ib.ib_xtext, &ib.ib_ytext, &ib.ib_wtext,
+                       &ib.ib_htext};
+    for (int k = 0; k < 11; ++k) *fields[k] = static_cast<short>(b.word(at + 12 + 2 * k));
+    if (ib.ib_wicon < 0 || ib.ib_hicon < 0 || ib.ib_wicon % 16) return nullptr;
+    long bytes = static_cast<long>(ib.ib_wicon / 8) * ib.ib_hicon;
+    if (!raster_ok(icon_mask[i], bytes) || !raster_ok(icon_data[i], bytes)) return nullptr;
+    if (!b.string_at(text)) return nullptr;
+    ib.ib_ptext = str(text);
     words += 2 * static_cast<size_t>(bytes / 2);
   }
   res->image.resize(words);
@@ -178,30 +194,15 @@ std::unique_ptr<Resource> build(std::unique_ptr<char[]> data, size_t size) {
     used += bytes / 2;
     return out;
   };
-
-  res->bits.resize(nbb);
   for (size_t i = 0; i < nbb; ++i) {
-    size_t at = h[H_BITBLK] + i * kBit;
     BITBLK &bb = res->bits[i];
-    bb.bi_wb = static_cast<short>(b.word(at + 4));
-    bb.bi_hl = static_cast<short>(b.word(at + 6));
-    bb.bi_x = static_cast<short>(b.word(at + 8));
-    bb.bi_y = static_cast<short>(b.word(at + 10));
-    bb.bi_color = static_cast<short>(b.word(at + 12));
-    bb.bi_pdata = convert(b.lword(at), static_cast<size_t>(bb.bi_wb) * bb.bi_hl);
+    bb.bi_pdata = convert(bit_data[i], static_cast<size_t>(bb.bi_wb) * bb.bi_hl);
   }
-  res->icons.resize(nib);
   for (size_t i = 0; i < nib; ++i) {
-    size_t at = h[H_ICONBLK] + i * kIcon;
     ICONBLK &ib = res->icons[i];
-    short *fields[] = {&ib.ib_char, &ib.ib_xchar, &ib.ib_ychar, &ib.ib_xicon, &ib.ib_yicon,
-                       &ib.ib_wicon, &ib.ib_hicon, &ib.ib_xtext, &ib.ib_ytext, &ib.ib_wtext,
-                       &ib.ib_htext};
-    for (int k = 0; k < 11; ++k) *fields[k] = static_cast<short>(b.word(at + 12 + 2 * k));
     size_t bytes = static_cast<size_t>(ib.ib_wicon / 8) * ib.ib_hicon;
-    ib.ib_pmask = convert(b.lword(at), bytes);
-    ib.ib_pdata = convert(b.lword(at + 4), bytes);
-    ib.ib_ptext = str(b.lword(at + 8));
+    ib.ib_pmask = convert(icon_mask[i], bytes);
+    ib.ib_pdata = convert(icon_data[i], bytes);
   }
 
   res->teds.resize(nted);

@@ -322,6 +322,8 @@ const Damage kDamage[] = {
     {"icons that are not there", [](std::vector<uint8_t> &b) { set_header(b, H_NIB, 40); }},
     {"too many free strings", [](std::vector<uint8_t> &b) { set_header(b, H_NSTRING, 1000); }},
     {"free images that are not there", [](std::vector<uint8_t> &b) { set_header(b, H_NIMAGES, 2); }},
+    {"string area past the end", [](std::vector<uint8_t> &b) { set_header(b, H_STRING, header(b, H_RSSIZE) + 1); }},
+    {"image area past the end", [](std::vector<uint8_t> &b) { set_header(b, H_IMDATA, 0xFFFF); }},
     {"tree index past the end", [](std::vector<uint8_t> &b) { set_header(b, H_TRINDEX, header(b, H_RSSIZE) - 4); }},
     {"tree beside an object", [](std::vector<uint8_t> &b) {
        size_t at = header(b, H_TRINDEX);
