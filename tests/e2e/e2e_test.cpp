@@ -155,6 +155,16 @@ TEST(Window, NarrowMenuAndScrolling) {
   EXPECT_FALSE(r.has_inf);
 }
 
+TEST(Window, SizerAndFuller) {
+  Result r = play(game("sizer_fuller", "320x200x4", "sizer_fuller.script"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  Image board = shot(r, "00_board.png"), sized = shot(r, "01_sized.png");
+  EXPECT_TRUE(differ(board, sized));
+  // On this desktop the largest useful size is the one the window opened with.
+  EXPECT_FALSE(differ(board, shot(r, "02_full.png")));
+  EXPECT_FALSE(differ(sized, shot(r, "03_before.png")));
+}
+
 TEST(Window, IconifyAndBack) {
   Result r = play(game("iconify", "640x400x4", "iconify.script"));
   EXPECT_EQ(r.code, 0) << r.err;
