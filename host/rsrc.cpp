@@ -142,7 +142,7 @@ std::unique_ptr<Resource> build(std::unique_ptr<char[]> data, size_t size) {
       !b.has(h[H_ICONBLK], nib * kIcon) || !b.has(h[H_BITBLK], nbb * kBit) ||
       !b.has(h[H_TRINDEX], ntree * 4) || !b.has(h[H_FRSTR], nstring * 4) ||
       !b.has(h[H_FRIMG], nimages * 4) || h[H_STRING] > b.n || h[H_IMDATA] > b.n)
-    return nullptr;  // the string and image areas are only named, but inside too
+    return nullptr;  // the string and image areas are never followed, yet lie inside
 
   auto res = std::make_unique<Resource>();
   char *base = data.get();
