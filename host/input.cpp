@@ -7,7 +7,6 @@
 // events, so it is never lost to a full queue. Signals only write a byte to a
 // pipe and count; the count becomes Term events inside the waits.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -36,6 +35,7 @@ struct State {
 } s;
 
 std::atomic<int> requests{0};
+std::atomic<int> requests_at_boot{0};
 int pipe_fds[2] = {-1, -1};
 
 void on_signal(int) { request_term(); }
@@ -56,6 +56,7 @@ void input_reset() {
   s.mx = s.my = 0;
   s.buttons = s.kstate = 0;
   s.handled_requests = requests.load();
+  requests_at_boot.store(s.handled_requests);
 }
 
 bool push_event(const RawEvent &event) {
@@ -109,7 +110,7 @@ uint16_t keyboard_state() { return s.kstate; }
 void set_keyboard_state(uint16_t kstate) { s.kstate = kstate; }
 
 void request_term() {
-  int n = requests.fetch_add(1) + 1;
+  int n = requests.fetch_add(1) + 1 - requests_at_boot.load();
   if (n == 2) alarm(5);
   if (pipe_fds[1] >= 0) {
     char c = 1;
