@@ -21,7 +21,7 @@ struct game_move_rec {
 // Seeds 0 and 1 give the same sequence. Does not start a game.
 void game_seed(uint64_t seed);
 void game_new();         // level 1, score 0, level set up
-void game_next_level();  // level + 1, score kept
+void game_next_level();  // level + 1 (at most 32767), score kept
 
 // Player actions; each returns a turn result. dx, dy in -1..1; (0, 0) waits.
 int game_move(int dx, int dy);
