@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,14 @@ const std::string &appdir() {
     const char *d = mkdtemp(tmpl);
     std::string s = d ? d : "/tmp";
     fs::copy_file(REVAZI_RSC, s + "/REVAZI.RSC", fs::copy_options::overwrite_existing);
+    // Removed at the end of the process; the path is kept where no
+    // destructor runs before the removal.
+    static char made[64];
+    std::snprintf(made, sizeof made, "%s", s.c_str());
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(made, ec);
+    });
     return s + "/";
   }();
   return dir;

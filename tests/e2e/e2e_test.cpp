@@ -57,6 +57,7 @@ TEST(Start, MissingResourceEndsWithTheToolkitsAlert) {
   char tmpl[] = "/tmp/revazi_e2e_norsc_XXXXXX";
   g.appdir = std::string(mkdtemp(tmpl)) + "/";
   Result r = play(g);
+  std::filesystem::remove_all(g.appdir);
   EXPECT_EQ(r.code, 255) << "the toolkit's exit status -1";
   EXPECT_FALSE(r.has_inf);
 }

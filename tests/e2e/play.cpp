@@ -39,6 +39,19 @@ std::string slurp(const std::string &path, bool *ok = nullptr) {
   return s.str();
 }
 
+// The program directories made for the runs, removed when the test ends.
+std::vector<std::string> &made_dirs() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+
+void remove_made_dirs() {
+  for (const std::string &d : made_dirs()) {
+    std::error_code ec;
+    fs::remove_all(d, ec);
+  }
+}
+
 }  // namespace
 
 Result play(const Game &g) {
@@ -50,6 +63,8 @@ Result play(const Game &g) {
     char tmpl[] = "/tmp/revazi_e2e_XXXXXX";
     r.appdir = std::string(mkdtemp(tmpl)) + "/";
     fs::copy_file(REVAZI_RSC, r.appdir + "REVAZI.RSC");
+    if (made_dirs().empty()) std::atexit(remove_made_dirs);
+    made_dirs().push_back(r.appdir);
   } else {
     r.appdir = g.appdir;
   }
