@@ -13,6 +13,10 @@
 #include "game/game.h"
 
 #include <cstring>
+#include <type_traits>
+
+// The animation reads the move list as plain records of four 16-bit fields.
+static_assert(std::is_standard_layout_v<game_move_rec> && sizeof(game_move_rec) == 8);
 
 namespace {
 
