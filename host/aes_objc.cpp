@@ -2,7 +2,7 @@
 // changes. A tree is walked by its links (ob_head, ob_next back to the
 // parent, ob_tail); every walk is bounded, so a tree whose links loop ends
 // the walk instead of the program. Objects with HIDETREE are skipped with
-// their children. Box specifications are decoded as gem.h documents them;
+// their children. Box ob_spec words are decoded as gem.h documents them;
 // SELECTED shows inverted (an XOR over the object), so that a change of that
 // bit alone is drawn by inverting once more.
 #include <algorithm>

@@ -219,7 +219,7 @@ std::unique_ptr<Resource> build(std::unique_ptr<char[]> data, size_t size) {
     for (int k = 0; k < 8; ++k) *fields[k] = static_cast<short>(b.word(at + 12 + 2 * k));
   }
 
-  // Objects: the specification by type, and the coordinates.
+  // Objects: the ob_spec by type, and the coordinates.
   const int cw = host::font_width(), ch = host::font_height();
   res->objects.resize(nobs);
   for (size_t i = 0; i < nobs; ++i) {
@@ -231,7 +231,7 @@ std::unique_ptr<Resource> build(std::unique_ptr<char[]> data, size_t size) {
     o.ob_type = b.word(at + 6);
     o.ob_flags = b.word(at + 8);
     o.ob_state = b.word(at + 10);
-    // An indirect specification would be a pointer the file cannot hold.
+    // An indirect ob_spec would be a pointer the file cannot hold.
     if (o.ob_flags & OF_INDIRECT) return nullptr;
     uint32_t spec = b.lword(at + 12);
     long k;

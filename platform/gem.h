@@ -25,7 +25,7 @@ struct TEDINFO {
   short te_font;    // 3 system font, 5 small font
   short te_fontid;
   short te_just;    // 0 left, 1 right, 2 centred
-  short te_color;   // colour word, as in a box specification
+  short te_color;   // colour word, as in a box ob_spec
   short te_fontsize;
   short te_thickness;  // frame thickness (G_BOXTEXT, G_FBOXTEXT)
   short te_txtlen;
@@ -61,7 +61,7 @@ struct PARMBLK {
   long pb_parm;                      // ub_parm of the USERBLK
 };
 
-// The object specification is pointer-wide. For a box type its low 32 bits
+// The ob_spec is pointer-wide. For a box type its low 32 bits
 // are: character (bits 24-31), frame thickness as a signed byte (16-23),
 // frame colour (12-15), text colour (8-11), text mode (7, 1 = replace),
 // fill pattern (4-6), interior colour (0-3).

@@ -355,7 +355,7 @@ const Damage kDamage[] = {
     {"image of odd width", [](std::vector<uint8_t> &b) { put_word(b, bit(b, 0) + 4, 3); }},
     {"user-defined object", [](std::vector<uint8_t> &b) { set_obj(b, 2, 3, G_USERDEF); }},
     {"unknown type", [](std::vector<uint8_t> &b) { set_obj(b, 4, 3, 99); }},
-    {"indirect specification", [](std::vector<uint8_t> &b) { set_obj(b, 4, 4, OF_INDIRECT); }},
+    {"indirect ob_spec", [](std::vector<uint8_t> &b) { set_obj(b, 4, 4, OF_INDIRECT); }},
     {"link past the tree", [](std::vector<uint8_t> &b) { set_obj(b, 1, 0, 12); }},
     {"link below -1", [](std::vector<uint8_t> &b) { set_obj(b, 3, 1, 0xFFFE); }},
     {"root with a sibling", [](std::vector<uint8_t> &b) { set_obj(b, 0, 0, 1); }},
@@ -397,7 +397,7 @@ TEST_F(Loader, DamagedFilesAreRefused) {
 // ---------------------------------------------------------------- random damage
 
 // Reads everything a loaded resource hands out, as a program would: every
-// object of every tree and what its specification leads to, and every free
+// object of every tree and what its ob_spec leads to, and every free
 // string. Under the address sanitizer a pointer out of the loaded copy fails.
 size_t touch_everything() {
   size_t sum = 0;
