@@ -86,6 +86,11 @@ void restore_pixels(const GRECT &r, const uint8_t *buffer);
 bool intersect(const GRECT &a, GRECT *b);  // b = a and b; false when empty
 bool contains(const GRECT &r, int x, int y);
 GRECT unite(const GRECT &a, const GRECT &b);
+// A rectangle from outside brought into the range the AES computes in:
+// coordinates within +-kLimit, sizes 0 to kLimit, so that no sum of them
+// with a frame's few gadgets wraps in 16 bits.
+constexpr int kLimit = 16000;
+GRECT sane(const GRECT &r);
 // Pieces of r that lie outside cut, into out (at most 4); their number.
 int subtract(const GRECT &r, const GRECT &cut, GRECT *out);
 

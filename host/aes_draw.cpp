@@ -190,6 +190,11 @@ GRECT unite(const GRECT &a, const GRECT &b) {
           static_cast<short>(y1 - y0)};
 }
 
+GRECT sane(const GRECT &r) {
+  auto c = [](short v, int lo) { return static_cast<short>(std::clamp<int>(v, lo, kLimit)); };
+  return {c(r.g_x, -kLimit), c(r.g_y, -kLimit), c(r.g_w, 0), c(r.g_h, 0)};
+}
+
 int subtract(const GRECT &r, const GRECT &cut, GRECT *out) {
   GRECT c = cut;
   if (!intersect(r, &c)) {

@@ -5,7 +5,9 @@
 // window above it. Each change of the stack or of a window's place repaints
 // what it uncovers (frames and desktop by the AES, WM_REDRAW to the owner
 // of each window whose work area shows there); nothing here moves or sizes
-// a window except the program's own mt_wind_set.
+// a window except the program's own mt_wind_set. Every rectangle a program
+// hands in is first brought into the range where the frame arithmetic
+// cannot wrap (sane()).
 #include <algorithm>
 #include <cstring>
 
@@ -246,14 +248,14 @@ using namespace host::aes;
 extern "C" {
 
 short mt_wind_create(short kind, short x, short y, short w, short h, short *) {
-  return create_window(kind, GRECT{x, y, w, h});
+  return create_window(kind, sane(GRECT{x, y, w, h}));
 }
 
 short mt_wind_open(short handle, short x, short y, short w, short h, short *) {
   if (!valid(handle) || win[handle].open) return 0;
   Window &wi = win[handle];
   short old_top = aes_top_window();
-  wi.curr = wi.prev = placed(GRECT{x, y, w, h});
+  wi.curr = wi.prev = placed(sane(GRECT{x, y, w, h}));
   wi.open = true;
   push_top(handle);
   if (old_top > 0) redraw_frame(old_top);
@@ -386,7 +388,7 @@ short mt_wind_get_grect(short handle, short field, GRECT *r, short *global) {
 short mt_wind_set(short handle, short field, short w1, short w2, short w3, short w4, short *) {
   if (!valid(handle)) return 0;
   Window &w = win[handle];
-  GRECT r{w1, w2, w3, w4};
+  GRECT r = sane(GRECT{w1, w2, w3, w4});  // rectangle fields; the others read w1 alone
   auto slider = [&](short *value, short v, bool size) {
     short nv = size && v < 0 ? short(-1) : static_cast<short>(std::clamp<int>(v, 0, 1000));
     if (*value == nv) return;

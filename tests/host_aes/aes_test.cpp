@@ -3,6 +3,7 @@
 // program's waits must turn it into GEM's events and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -283,6 +284,51 @@ TEST_F(Aes, WindCalcBothWaysForEveryKind) {
   EXPECT_EQ((GRECT{x, y, w, h}), (GRECT{1, static_cast<short>(2 * g - 1),
                                          static_cast<short>(400 - 1 - g),
                                          static_cast<short>(300 - (2 * g - 1) - g)}));
+}
+
+// Rectangles from outside (a WM_SIZED or WM_MOVED that another program sent)
+// can hold any 16-bit values. The AES takes them as lying within a range
+// where its arithmetic cannot wrap: a negative size is no size, so a
+// program that limits the work area it gets goes to its smallest window,
+// never to its largest; and whatever the window is set to, its work area
+// lies inside its outer rectangle.
+TEST_F(Aes, HostileRectanglesDoNotWrap) {
+  struct Case {
+    short x, y, w, h;
+  };
+  const Case cases[] = {{100, 100, -32768, -32768}, {-32768, -32768, 300, 200},
+                        {32767, 32767, 32767, 32767}, {-32768, 100, 32767, -1},
+                        {100, 100, -1, -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << " " << c.y << " " << c.w << " " << c.h);
+    short x, y, w, h;
+    mt_wind_calc(WC_WORK, 0x0FFF, c.x, c.y, c.w, c.h, &x, &y, &w, &h, aes_global);
+    if (c.w < 0) {
+      EXPECT_LT(w, 0);
+    }
+    if (c.h < 0) {
+      EXPECT_LT(h, 0);
+    }
+    EXPECT_LT(x + w, 32767);
+    EXPECT_LT(y + h, 32767);
+    mt_wind_calc(WC_BORDER, 0x0FFF, c.x, c.y, c.w, c.h, &x, &y, &w, &h, aes_global);
+    EXPECT_GE(w, 0);
+    EXPECT_GE(h, 0);
+    EXPECT_LE(x, std::max<short>(c.x, 0));  // x - 1 wrapped would be 32767
+    EXPECT_LT(x + w, 32767);
+    EXPECT_LT(y + h, 32767);
+    short win = open(0x0FFF, {100, 100, 300, 200});
+    mt_wind_set(win, WF_CURRXYWH, c.x, c.y, c.w, c.h, aes_global);
+    GRECT cur = rect(win, WF_CURRXYWH), work = rect(win, WF_WORKXYWH);
+    EXPECT_GE(cur.g_w, 0);
+    EXPECT_GE(cur.g_h, 0);
+    EXPECT_LT(cur.g_x + cur.g_w, 32767);
+    EXPECT_LT(cur.g_y + cur.g_h, 32767);
+    EXPECT_GE(work.g_x, cur.g_x);
+    EXPECT_LE(work.g_x + work.g_w, cur.g_x + cur.g_w);
+    mt_wind_delete(win, aes_global);
+    messages();
+  }
 }
 
 // The frame the AES draws lies around the work area that mt_wind_calc gives,
