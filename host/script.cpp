@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -66,6 +67,21 @@ bool number(const std::string &t, long long *out) {
   return true;
 }
 
+// Text for a message: bytes that are no printable ASCII as \xNN.
+std::string shown(const std::string &t) {
+  std::string out;
+  for (unsigned char ch : t) {
+    if (ch >= 0x20 && ch < 0x7F) {
+      out += static_cast<char>(ch);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 std::string strip_comment(const std::string &line) {
   for (size_t i = 0; i < line.size(); ++i)
     if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) return line.substr(0, i);
@@ -103,7 +119,7 @@ bool parse_line(const std::string &raw, Command *c, std::string *why) {
       int scan;
       uint16_t ks;
       if (!scan_of_char(ch, &scan, &ks)) {
-        *why = std::string("no key types the character '") + static_cast<char>(ch) + "'";
+        *why = "no key types the character '" + shown(std::string(1, static_cast<char>(ch))) + "'";
         return false;
       }
       c->keys.push_back(key_code(scan, ks, false));
@@ -124,7 +140,7 @@ bool parse_line(const std::string &raw, Command *c, std::string *why) {
   for (const Arity &k : kCommands)
     if (name == k.name) a = &k;
   if (!a) {
-    *why = "unknown command '" + name + "'";
+    *why = "unknown command '" + shown(name) + "'";
     return false;
   }
   c->op = a->op;
@@ -133,7 +149,7 @@ bool parse_line(const std::string &raw, Command *c, std::string *why) {
   while (in >> word) {
     long long n;
     if (!number(word, &n)) {
-      *why = "'" + word + "' is not a number";
+      *why = "'" + shown(word) + "' is not a number";
       return false;
     }
     v.push_back(n);
@@ -208,8 +224,9 @@ void script_reset() { s = State{}; }
 
 bool script_load(const std::string &path, std::string *error) {
   script_reset();
+  std::error_code ec;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (!in || std::filesystem::is_directory(path, ec)) {
     *error = "cannot read the script " + path;
     return false;
   }
@@ -227,6 +244,10 @@ bool script_load(const std::string &path, std::string *error) {
       return false;
     }
     list.push_back(std::move(c));
+  }
+  if (in.bad()) {
+    *error = "cannot read the script " + path;
+    return false;
   }
   s.commands = std::move(list);
   s.loaded = true;

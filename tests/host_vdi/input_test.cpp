@@ -236,6 +236,10 @@ TEST_F(Machine, ScriptErrorsNameTheLine) {
       {"message 1 2 3 4 5 6 7 70000", "message word 70000"},
       {"press 1", "press takes 0 numbers"},
       {"hold 256", "keyboard state 256"},
+      // Bytes that are no printable text are named, not written raw.
+      {"\xff\xfe 1", "unknown command '\\xFF\\xFE'"},
+      {"type a\x01", "character '\\x01'"},
+      {"wait 1\x1b", "'1\\x1B' is not a number"},
   };
   for (const auto &k : cases) {
     std::string path = write("bad.txt", std::string("move 1 1\n# fine so far\n\n") + k.line + "\n");
@@ -248,6 +252,10 @@ TEST_F(Machine, ScriptErrorsNameTheLine) {
   std::string error;
   EXPECT_FALSE(host::script_load(dir + "/missing.txt", &error));
   EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+  // A folder opens as a stream but is no script.
+  EXPECT_FALSE(host::script_load(dir, &error));
+  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+  EXPECT_FALSE(host::script_active());
   // A '#' inside a word is text, not a comment.
   std::string path = write("hash.txt", "type a#b\n");
   ASSERT_TRUE(host::script_load(path, &error)) << error;
