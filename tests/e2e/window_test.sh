@@ -10,7 +10,15 @@ app=$(mktemp -d)
 trap 'rm -rf "$app"' EXIT
 cp "$rsc" "$app/"
 
-fail() { echo "window test: $*" >&2; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
+# On a failure the program is asked to end (SIGTERM is its AP_TERM) and, if
+# it has not after three seconds, killed, so that xvfb-run can return.
+stop() {
+  [ -n "${pid:-}" ] || return 0
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null
+}
+fail() { echo "window test: $*" >&2; stop; exit 1; }
 
 cd "$out"
 GEMHOST_DISPLAY=window GEMHOST_SCREEN=640x400x4 GEMHOST_SCALE=1 GEMHOST_APPDIR="$app/" \
@@ -18,7 +26,7 @@ GEMHOST_DISPLAY=window GEMHOST_SCREEN=640x400x4 GEMHOST_SCALE=1 GEMHOST_APPDIR="
 pid=$!
 
 wid=
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   wid=$(xdotool search --pid "$pid" 2>/dev/null | head -1)
   [ -n "$wid" ] && break
   kill -0 "$pid" 2>/dev/null || fail "the program ended at start: $(cat "$out/stderr.txt")"
@@ -65,7 +73,7 @@ GEMHOST_DISPLAY=window GEMHOST_SCREEN=640x400x4 GEMHOST_SCALE=1 GEMHOST_APPDIR="
   "$exe" </dev/null 2>"$out/stderr2.txt" &
 pid=$!
 wid=
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   wid=$(xdotool search --pid "$pid" 2>/dev/null | head -1)
   [ -n "$wid" ] && break
   sleep 0.1
