@@ -8,7 +8,8 @@
 // message from outside is queued as it is; a drop is the palette's message.
 //
 // The queues are fixed rings. When one is full the newest entry is dropped;
-// a WM_REDRAW for a window that already has one queued widens that one.
+// a WM_REDRAW for a window that already has one queued widens that one to
+// the union of the two on the screen.
 //
 // A wait for a button state with bits set needs a transition into it; a
 // wait for the release of the buttons in the mask is met at once when they
@@ -149,8 +150,11 @@ bool post(const short msg[8]) {
     for (int i = 0; i < s.messages.count; ++i) {
       Msg &m = s.messages.at(i);
       if (m.w[0] != WM_REDRAW || m.w[3] != msg[3]) continue;
-      GRECT u = unite(GRECT{m.w[4], m.w[5], m.w[6], m.w[7]},
-                      GRECT{msg[4], msg[5], msg[6], msg[7]});
+      // Both on the screen first, so that their union cannot wrap.
+      GRECT a{m.w[4], m.w[5], m.w[6], m.w[7]}, b{msg[4], msg[5], msg[6], msg[7]};
+      intersect(screen_rect(), &a);
+      intersect(screen_rect(), &b);
+      GRECT u = unite(a, b);
       m.w[4] = u.g_x;
       m.w[5] = u.g_y;
       m.w[6] = u.g_w;

@@ -652,6 +652,22 @@ TEST_F(Aes, MessageQueueIsBoundedAndRedrawsMerge) {
   got = messages();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ((GRECT{got[0][4], got[0][5], got[0][6], got[0][7]}), (GRECT{10, 5, 30, 15}));
+  // A redraw from outside with any values, merged with one of the AES's:
+  // the merged rectangle still covers the AES's on the screen.
+  const GRECT hostile[] = {{-32768, -32768, 32767, 32767}, {32767, 32767, 32767, 32767},
+                           {-32768, 100, -32768, 5}, {0, 0, 32767, 32767}};
+  for (const GRECT &h : hostile) {
+    SCOPED_TRACE(h);
+    short outside[8] = {WM_REDRAW, 0, 0, 4, h.g_x, h.g_y, h.g_w, h.g_h};
+    host::aes_post(outside);
+    host::aes_post(r1);
+    got = messages();
+    ASSERT_EQ(got.size(), 1u);
+    GRECT merged{got[0][4], got[0][5], got[0][6], got[0][7]};
+    GRECT want{r1[4], r1[5], r1[6], r1[7]};
+    ASSERT_EQ(rc_intersect(&merged, &want), 1);
+    EXPECT_EQ(want, (GRECT{r1[4], r1[5], r1[6], r1[7]}));
+  }
 }
 
 // ---------------------------------------------------------------- object trees
