@@ -292,3 +292,79 @@ TEST(Animation, ScrewdriverFlashIsCutToTheBoard) {
 }
 
 }  // namespace
+
+// Whatever is played, on whatever screen, the animation and the cell refresh
+// leave the window exactly as a full redraw paints it: no XOR image, flash or
+// mark left behind, nothing missing, also where the board is scrolled, at
+// double size, with the grid and in colour.
+struct PlayCase {
+  const char *name, *screen, *pixel;
+  unsigned short zoom;
+  short grid;
+  bool coloured;
+};
+void PrintTo(const PlayCase &c, std::ostream *os) { *os << c.name; }
+
+class RandomPlay : public testing::TestWithParam<PlayCase> {};
+
+TEST_P(RandomPlay, EveryTurnEndsAsAFullRedraw) {
+  const PlayCase pc = GetParam();
+  view::run(pc.screen, [pc] {
+    if (pc.zoom != zoom) toggle_zoom();
+    view::handle_messages();
+    if (pc.grid != grid) grid_toggle();
+    if (pc.coloured) {
+      user_col[planes][0] = 2;  // red pursuers, blue player, on cyan
+      user_col[planes][1] = 4;
+      user_col[planes][3] = 5;
+      apply_colours();
+    }
+    redraw(&wwork);
+    watch.record = false;
+    const short keys[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9', 't', 's', 'l'};
+    unsigned seed = 12345;
+    int turns = 0, checked = 0;
+    for (int i = 0; i < 400 && checked < 60; i++) {
+      seed = seed * 1103515245u + 12345u;
+      const short k = keys[(seed >> 16) % (game_level() < 3 ? 11 : 12)];
+      const int64_t score = game_score();
+      const int level = game_level();
+      const short px = static_cast<short>(game_player_x()), py = static_cast<short>(game_player_y());
+      do_key(k, 0);
+      if (game_is_over()) {
+        do_key(0x310E, K_CTRL);  // a new game; the question is answered with button 1
+      }
+      const bool changed = game_score() != score || game_level() != level ||
+                           game_player_x() != px || game_player_y() != py;
+      turns++;
+      if (!changed && k != '5') continue;
+      checked++;
+      const auto now = view::screen_copy();
+      redraw(&wwork);
+      const auto fresh = view::screen_copy();
+      const int w = view::screen_width();
+      int n = 0, fx = -1, fy = -1;
+      for (int y = wwork.g_y; y < wwork.g_y + wwork.g_h; y++)
+        for (int x = wwork.g_x; x < wwork.g_x + wwork.g_w; x++)
+          if (now[y * w + x] != fresh[y * w + x]) {
+            if (n++ == 0) fx = x, fy = y;
+          }
+      if (n != 0) view::shot(std::string("random_") + pc.name);
+      ASSERT_EQ(n, 0) << "turn " << turns << " key " << static_cast<char>(k) << ": first at "
+                      << fx << "," << fy << " (board origin " << gx << "," << gy << ")";
+    }
+    EXPECT_GE(checked, 30);
+  }, pc.pixel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, RandomPlay,
+    testing::Values(PlayCase{"mono", "640x400x1", "", 1, 0, false},
+                    PlayCase{"mono_grid_zoom", "640x400x1", "", 2, 1, false},
+                    PlayCase{"tall", "640x200x2", "278x556", 1, 1, false},
+                    PlayCase{"tall_zoom", "640x200x2", "278x556", 2, 0, true},
+                    PlayCase{"narrow", "320x200x4", "", 1, 1, true},
+                    PlayCase{"narrow_zoom", "320x200x4", "", 2, 1, false},
+                    PlayCase{"large_colour", "1024x768x8", "", 1, 0, true},
+                    PlayCase{"large_zoom_grid", "1024x768x8", "", 2, 1, true}),
+    [](const auto &i) { return std::string(i.param.name); });
