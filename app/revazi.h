@@ -88,7 +88,7 @@ extern unsigned short cw, ch;
 extern GRECT wwork, work;
 extern short gx, gy;
 extern short scroll_x, scroll_y;
-extern short slider_last[4];
+extern short slider_last[4];   // slider values sent to the window; -1 until sent to this window
 void place_board();
 void show_player();
 void scroll_to(short x, short y);

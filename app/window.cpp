@@ -107,7 +107,9 @@ int open_window() {
   if (win < 0) return 0;
   wmenu_window(wm, win);
   iconified = false;
+  // A new window has been given neither texts nor slider values.
   text_cur[0] = text_cur[1] = -1;
+  for (short &v : slider_last) v = -1;
   set_info();
 
   short ow, oh;

@@ -251,6 +251,45 @@ TEST(Geometry, ZoomToggleReopensTheWindowAtItsCorner) {
   });
 }
 
+// The four slider values the window's frame shows.
+std::vector<short> window_sliders() {
+  std::vector<short> v;
+  for (short field : {WF_HSLSIZE, WF_HSLIDE, WF_VSLSIZE, WF_VSLIDE}) {
+    short a = -2, b, c, d;
+    mt_wind_get(win, field, &a, &b, &c, &d, aes_global);
+    v.push_back(a);
+  }
+  return v;
+}
+
+// A window opened anew (after an accessory close, or by the zoom toggle)
+// shows the sliders of its own geometry, even where they equal the values
+// the window before it was given.
+TEST(Geometry, NewWindowGetsItsSliders) {
+  view::run("320x200x4", [] {
+    ASSERT_EQ(scrolling, 1);
+    const std::vector<short> first = window_sliders();
+    EXPECT_EQ(first, std::vector<short>(slider_last, slider_last + 4));
+
+    // The AES has removed the window when it sends AC_CLOSE.
+    mt_wind_close(win, aes_global);
+    mt_wind_delete(win, aes_global);
+    short close[8] = {AC_CLOSE, 0, 0, -1, 0, 0, 0, 0};
+    do_message(close);
+    short open[8] = {AC_OPEN, 0, 0, 0, -1, 0, 0, 0};
+    do_message(open);
+    ASSERT_GE(win, 0);
+    EXPECT_EQ(window_sliders(), first);
+
+    toggle_zoom();
+    ASSERT_GE(win, 0);
+    EXPECT_EQ(window_sliders(), std::vector<short>(slider_last, slider_last + 4));
+    toggle_zoom();
+    ASSERT_GE(win, 0);
+    EXPECT_EQ(window_sliders(), first);
+  });
+}
+
 TEST(Geometry, ZoomToggleWhileIconifiedChangesNothing) {
   view::run("640x400x1", [] {
     short msg[8] = {WM_ICONIFY, 0, 0, win, 10, 300, 72, 72};
