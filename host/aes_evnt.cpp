@@ -11,6 +11,10 @@
 // a WM_REDRAW for a window that already has one queued widens that one to
 // the union of the two on the screen.
 //
+// An arrow held on a frame repeats inside the waits: within a timed wait
+// of the program, in a script's waits while a script holds it, and in real
+// time in the window (see live()).
+//
 // A wait for a button state with bits set needs a transition into it; a
 // wait for the release of the buttons in the mask is met at once when they
 // are up. So a press is reported once, and a wait for a release that has
@@ -127,6 +131,12 @@ void take(const RawEvent &e) {
       break;
   }
 }
+
+// Whether an arrow's repeat may end a wait for input by itself: only where
+// a person's input follows in real time. Under the virtual clock, or once a
+// headless script has ended, nothing would ever let the button go, and the
+// repeat would run on alone instead of the program being asked to end.
+bool live() { return config().display == Display::Window && !clock_is_virtual(); }
 
 bool in_rect(short x, short y, short w, short h) {
   return s.x >= x && s.y >= y && s.x < x + w && s.y < y + h;
@@ -284,7 +294,19 @@ short mt_evnt_multi(short type, short clicks, short which_button, short which_st
     if (s.messages.count > 0 && (type & MU_MESAG)) continue;
     int64_t until = deadline;
     int64_t repeat = wm_repeat_deadline();
-    if (repeat >= 0 && !script_active() && (until < 0 || repeat < until)) until = repeat;
+    if (repeat >= 0) {
+      if (until >= 0) {
+        until = std::min(until, repeat);  // a timed wait: the repeat may come first
+      } else if (script_active()) {
+        // The script holds the button: its waits pass up to the repeat.
+        screen().present();
+        script_step_until(repeat);
+        waited = true;
+        continue;
+      } else if (live()) {
+        until = repeat;
+      }
+    }
     wait_input(until);
     waited = true;
   }

@@ -152,6 +152,10 @@ const char *key_table_caps();
 bool script_load(const std::string &path, std::string *error);
 // Runs the next command; false when the script has ended.
 bool script_step();
+// As script_step, but a `wait` lets its time pass only up to deadline_ms
+// (at least 1 ms of it), keeping the rest for the next step: so that a
+// timer of the AES's own (an arrow's repeat) comes due inside a script's wait.
+bool script_step_until(int64_t deadline_ms);
 bool script_active();
 
 }  // namespace host

@@ -1,7 +1,8 @@
 // The script player: a whole script is read and checked at load into a list
 // of commands, then played one command a step (one character a step for
 // `type`) from the waits that take input. Each step pushes the raw events of
-// its command; `wait` moves the virtual clock or sleeps, `screenshot` writes
+// its command; `wait` moves the virtual clock or sleeps (in parts when the
+// AES has a timer of its own due before the wait ends), `screenshot` writes
 // the screen. A load error names the line; a failed screenshot ends the
 // process with status 2, naming the line.
 #include <algorithm>
@@ -32,6 +33,7 @@ struct State {
   std::vector<Command> commands;
   size_t next = 0;
   size_t typed = 0;  // characters of the current `type` already sent
+  int64_t waited = 0;  // milliseconds of the current `wait` already passed
   bool loaded = false;
 } s;
 
@@ -213,9 +215,19 @@ void button(bool down, uint8_t clicks = 1) {
   push_event(e);
 }
 
-void sleep_real(int ms) {
+void sleep_real(int64_t ms) {
   int64_t end = wall_ms() + ms;
   for (int64_t now = wall_ms(); now < end; now = wall_ms()) screen().pump(static_cast<int>(end - now));
+}
+
+// Lets ms of the current `wait` pass; true when the whole wait has.
+bool pass(const Command &c, int64_t ms) {
+  if (clock_is_virtual()) advance_clock(ms);
+  else sleep_real(ms);
+  s.waited += ms;
+  if (s.waited < c.a[0]) return false;
+  s.waited = 0;
+  return true;
 }
 
 }  // namespace
@@ -316,8 +328,7 @@ bool script_step() {
       break;
     }
     case Op::Wait:
-      if (clock_is_virtual()) advance_clock(c.a[0]);
-      else sleep_real(c.a[0]);
+      pass(c, c.a[0] - s.waited);
       break;
     case Op::Shot:
       screen().present();
@@ -332,6 +343,15 @@ bool script_step() {
     ++s.next;
     s.typed = 0;
   }
+  return true;
+}
+
+bool script_step_until(int64_t deadline_ms) {
+  if (!script_active()) return false;
+  const Command &c = s.commands[s.next];
+  if (c.op != Op::Wait) return script_step();
+  int64_t left = c.a[0] - s.waited;
+  if (pass(c, std::min(left, std::max<int64_t>(1, deadline_ms - clock_ms())))) ++s.next;
   return true;
 }
 

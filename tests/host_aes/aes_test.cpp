@@ -2,14 +2,17 @@
 // pushed into the host's queue as the devices or a script would, and the
 // program's waits must turn it into GEM's events and messages.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "host/aes.h"
 #include "host/host.h"
+#include "host/lower.h"
 #include "platform/gem.h"
 
 // Found by argument-dependent lookup, so beside GRECT in the global namespace.
@@ -512,6 +515,52 @@ TEST_F(Gadgets, ArrowsRepeatWhileHeld) {
   ev = mt_evnt_multi(MU_MESAG | MU_TIMER, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, msg.data(),
                      2000, &x, &y, &b, &k, &key, &n, aes_global);
   EXPECT_EQ(ev, MU_TIMER);
+}
+
+// A script that holds an arrow: the repeats come within its waits, as many
+// as the time held gives, and a script that ends with the button still down
+// leads to AP_TERM instead of repeats without end.
+TEST_F(Gadgets, ScriptHoldingAnArrowRepeatsInItsWaitsAndEnds) {
+  char dir[] = "/tmp/aes_test_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/hold.txt";
+  int ax = right_x(), ay = Y + 2 * g - 2 + mid();
+  struct Case {
+    const char *tail;
+    int least, most;  // WM_ARROWED messages before AP_TERM
+  } cases[] = {
+      {"wait 1000\nrelease\nwait 500\n", 12, 14},  // 1 + (1000 - 300) / 60
+      {"wait 100\nrelease\n", 1, 1},
+      {"", 1, 1},  // the script ends with the button down
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.tail);
+    FILE *f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "move %d %d\npress\n%s", ax, ay, c.tail);
+    std::fclose(f);
+    std::string error;
+    ASSERT_TRUE(host::script_load(path, &error)) << error;
+    int arrows = 0;
+    bool term = false;
+    for (int i = 0; i < 1000 && !term; ++i) {
+      Msg m{};
+      short x, y, b, k, key, n;
+      mt_evnt_multi(MU_MESAG, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, m.data(), 0, &x, &y, &b,
+                    &k, &key, &n, aes_global);
+      if (m[0] == WM_ARROWED) ++arrows;
+      term = m[0] == AP_TERM;
+    }
+    EXPECT_TRUE(term);
+    EXPECT_GE(arrows, c.least);
+    EXPECT_LE(arrows, c.most);
+    // The next case starts with the button up and a fresh end of script.
+    raw(host::EventKind::Button, ax, ay, false);
+    messages();
+    host::input_reset();
+  }
+  std::remove(path.c_str());
+  rmdir(dir);
 }
 
 TEST_F(Gadgets, WindowBelowIsToppedNotClicked) {
