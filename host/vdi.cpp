@@ -6,7 +6,10 @@
 // cut to the clip rectangle when clipping is on) before it writes, so no
 // call writes outside the framebuffer whatever its arguments, and marks what
 // it changed as damage. Writing modes act on pixel values in hardware form
-// (lower.h), so XOR turns white into black as on a GEM screen.
+// (lower.h), so XOR turns white into black as on a GEM screen. Every pixel
+// holds a pen below the screen's number of pens (every pen written is
+// checked or comes from a pixel value), which the closed form of inversion
+// below relies on.
 //
 // Memory rasters of this screen (vro_cpyfm) come in two forms, chosen by
 // fd_stand: device-specific (0), the planes interleaved word by word as on
@@ -130,7 +133,92 @@ void damage_box(const Box &b) {
   if (!empty(b)) damage(b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1);
 }
 
-uint8_t *row_of(int y) { return framebuffer().pixels + static_cast<size_t>(y) * framebuffer().width; }
+uint8_t *row_of(int y) {
+  const Framebuffer &fb = framebuffer();
+  return fb.pixels + static_cast<size_t>(y) * fb.width;
+}
+
+// ---------------------------------------------------------------- byte masks
+
+// Fills and one-plane raster copies merge a pen into the screen through up
+// to 64 pixels of bits at a time, the first pixel in bit 63. The bits become
+// masks of bytes (0xFF where the bit is set): a word of eight at a time in a
+// register, or, for spans of whole 64-pixel blocks, an array that a plain
+// loop over bytes uses and the compiler turns into vector code.
+
+// Eight bits spread to eight bytes, the first pixel (bit 7) in the first byte.
+constexpr auto kSpread = [] {
+  std::array<uint64_t, 256> t{};
+  for (int v = 0; v < 256; ++v)
+    for (int j = 0; j < 8; ++j)
+      if (v >> (7 - j) & 1) t[v] |= uint64_t{0xFF} << (8 * j);
+  return t;
+}();
+
+// The mask of the first n (1 to 64) pixels of bits.
+void spread(uint64_t bits, int n, uint8_t *m) {
+  for (int g = 0; g < (n + 7) >> 3; ++g) std::memcpy(m + 8 * g, &kSpread[bits >> (56 - 8 * g) & 0xFF], 8);
+}
+
+// A pixel (or a word of eight) v in one writing mode through the mask k:
+// the set bits take fg (MD_REPLACE, MD_TRANS) or are inverted (MD_XOR), the
+// clear bits take bg (MD_REPLACE) or fg (MD_ERASE). Inversion, on single
+// pixels only, is the closed form of pen_inverse: pens 0 and 1 swap, pen
+// p >= 2 becomes top - p, top being the number of pens plus one.
+template <int Mode, typename T>
+T mode_op(T v, T k, T fg, T bg, uint8_t top) {
+  if constexpr (Mode == MD_TRANS) return static_cast<T>((v & ~k) | (fg & k));
+  else if constexpr (Mode == MD_ERASE) return static_cast<T>((v & k) | (fg & ~k));
+  else if constexpr (Mode == MD_REPLACE) return static_cast<T>((fg & k) | (bg & ~k));
+  else return static_cast<T>((v & ~k) | (static_cast<uint8_t>(v < 2 ? 1 - v : top - v) & k));
+}
+
+// 64 pixels d through the mask array m.
+template <int Mode>
+void merge64(uint8_t *d, const uint8_t *m, uint8_t fg, uint8_t bg, uint8_t top) {
+  for (int i = 0; i < 64; ++i) d[i] = mode_op<Mode>(d[i], m[i], fg, bg, top);
+}
+
+// n (1 to 64) pixels d through bits. The bitwise modes work on words of
+// eight pixels; a ragged end is one more word that overlaps the last whole
+// one, read before that is written, so both give its pixels the same value.
+template <int Mode>
+void merge(uint8_t *d, uint64_t bits, int n, uint8_t fg, uint8_t bg, uint8_t top) {
+  if (Mode == MD_XOR || n < 8) {
+    alignas(16) uint8_t m[64];
+    spread(bits, n, m);
+    for (int i = 0; i < n; ++i) d[i] = mode_op<Mode>(d[i], m[i], fg, bg, top);
+    return;
+  }
+  if constexpr (Mode != MD_XOR) {
+    constexpr uint64_t kBytes = 0x0101010101010101;
+    const uint64_t f = fg * kBytes, b = bg * kBytes;
+    uint64_t tail = 0;
+    if (n & 7) std::memcpy(&tail, d + n - 8, 8);
+    for (int g = 0; g < n >> 3; ++g) {
+      uint64_t v;
+      std::memcpy(&v, d + 8 * g, 8);
+      v = mode_op<Mode>(v, kSpread[bits >> (56 - 8 * g) & 0xFF], f, b, top);
+      std::memcpy(d + 8 * g, &v, 8);
+    }
+    if (n & 7) {
+      tail = mode_op<Mode>(tail, kSpread[bits >> (64 - n) & 0xFF], f, b, top);
+      std::memcpy(d + n - 8, &tail, 8);
+    }
+  }
+}
+
+uint8_t top_pen() { return static_cast<uint8_t>(framebuffer().pens + 1); }
+
+// One pixel in a writing mode: mode_op's rule for a single bit, storing
+// only where the pixel may change.
+template <int Mode>
+void put(uint8_t &p, bool bit, uint8_t pen, uint8_t top) {
+  if constexpr (Mode == MD_REPLACE) p = bit ? pen : 0;
+  else if constexpr (Mode == MD_TRANS) { if (bit) p = pen; }
+  else if constexpr (Mode == MD_ERASE) { if (!bit) p = pen; }
+  else if (bit) p = static_cast<uint8_t>(p < 2 ? 1 - p : top - p);
+}
 
 // ---------------------------------------------------------------- fills
 
@@ -142,12 +230,14 @@ struct Fill {
   int mode;
   const uint16_t *values = nullptr;  // multi-plane user pattern, planes x 16 words
   int planes = 1;
+  uint8_t top = 0;  // the number of pens plus one, for inversion
 };
 
 Fill fill_of(const Ws &w) {
   Fill f{};
   f.pen = w.fill_color;
   f.mode = w.mode;
+  f.top = top_pen();
   for (int r = 0; r < 16; ++r) {
     uint16_t v = 0;
     switch (w.interior) {
@@ -166,86 +256,166 @@ Fill fill_of(const Ws &w) {
   return f;
 }
 
-// One clipped span x0..x1 of row y.
-void fill_span(int y, int x0, int x1, const Fill &f) {
-  uint8_t *p = row_of(y);
-  uint16_t bits = f.rows[y & 15];
-  if (f.values) {
-    for (int x = x0; x <= x1; ++x) {
-      int b = 15 - (x & 15);
-      uint8_t v = 0;
-      for (int k = 0; k < f.planes; ++k) v |= static_cast<uint8_t>((f.values[k * 16 + (y & 15)] >> b & 1) << k);
-      if (f.mode == MD_REPLACE) p[x] = static_cast<uint8_t>(value_to_pen(v));
-      else if (f.mode == MD_XOR) p[x] = static_cast<uint8_t>(value_to_pen(pen_to_value(p[x]) ^ v));
-      else if (v) p[x] = static_cast<uint8_t>(value_to_pen(v));
+// A one-plane pattern row's 16 bits repeated over 64 pixels from pixel x on,
+// pixel x in bit 63; 64 is a whole number of periods, so the mask serves
+// every 64 pixels of the span.
+uint64_t pattern_bits(uint16_t bits, int x) {
+  const int k = x & 15;
+  const uint16_t r = static_cast<uint16_t>(bits << k | bits >> (16 - k));
+  return r * uint64_t{0x0001000100010001};
+}
+
+// Rows y0..y1 of a one-plane pattern fill over the span x0..x1; row holds
+// the pixels of row y0. A span of whole 64-pixel blocks uses the mask
+// arrays of the pattern's 16 rows, made once, at their first use.
+template <int Mode>
+void pattern_rows(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1, const Fill &f) {
+  const int n = x1 - x0 + 1, blocks = n & ~63;
+  const uint8_t pen = static_cast<uint8_t>(f.pen);
+  alignas(16) uint8_t m[16][64];
+  unsigned made = 0;
+  for (int y = y0; y <= y1; ++y, row += stride) {
+    uint8_t *p = row + x0;
+    const int r = y & 15;
+    const uint16_t bits = f.rows[r];
+    // Rows that are all set or all clear are a plain fill or nothing.
+    if (bits == 0xFFFF && Mode != MD_XOR) {
+      if (Mode != MD_ERASE) std::memset(p, pen, static_cast<size_t>(n));
+      continue;
     }
+    if (bits == 0) {
+      if (Mode == MD_REPLACE || Mode == MD_ERASE)
+        std::memset(p, Mode == MD_REPLACE ? 0 : pen, static_cast<size_t>(n));
+      continue;
+    }
+    const uint64_t pb = pattern_bits(bits, x0);
+    if (blocks && !(made >> r & 1)) {
+      spread(pb, 64, m[r]);
+      made |= 1u << r;
+    }
+    for (int i = 0; i < blocks; i += 64) merge64<Mode>(p + i, m[r], pen, 0, f.top);
+    if (blocks < n) merge<Mode>(p + blocks, pb, n - blocks, pen, 0, f.top);
+  }
+}
+
+// A narrow one-plane pattern fill (at most 7 pixels wide) of more than one
+// row: each column's 16 pattern bits make one word, and the pixels are set
+// one by one, so a tall thin box (a grid line) costs about a store a pixel.
+template <int Mode>
+void pattern_columns(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1, const Fill &f) {
+  const uint8_t pen = static_cast<uint8_t>(f.pen);
+  const int n = x1 - x0 + 1;
+  unsigned column[7] = {};  // bit r: the pattern's row r at column x0 + i
+  for (int i = 0; i < n; ++i)
+    for (int r = 0; r < 16; ++r) column[i] |= (f.rows[r] >> (15 - ((x0 + i) & 15)) & 1u) << r;
+  for (int y = y0; y <= y1; ++y, row += stride) {
+    uint8_t *p = row + x0;
+    for (int i = 0; i < n; ++i) put<Mode>(p[i], column[i] >> (y & 15) & 1, pen, f.top);
+  }
+}
+
+template <int Mode>
+void pattern_fill(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1, const Fill &f) {
+  if (x1 - x0 < 7 && y1 > y0) pattern_columns<Mode>(row, stride, y0, y1, x0, x1, f);
+  else pattern_rows<Mode>(row, stride, y0, y1, x0, x1, f);
+}
+
+// One row of a multi-plane user pattern: the pattern's pixel values replace
+// (MD_REPLACE), are XORed onto the screen's (MD_XOR), or, where not 0,
+// replace (the transparent modes).
+void values_row(uint8_t *row, int y, int x0, int x1, const Fill &f) {
+  uint8_t v[16];  // the pattern row's pixel values, by x mod 16
+  for (int i = 0; i < 16; ++i) {
+    v[i] = 0;
+    for (int k = 0; k < f.planes; ++k) v[i] |= static_cast<uint8_t>((f.values[k * 16 + (y & 15)] >> (15 - i) & 1) << k);
+  }
+  for (int x = x0; x <= x1; ++x) {
+    const uint8_t b = v[x & 15];
+    if (f.mode == MD_REPLACE) row[x] = static_cast<uint8_t>(value_to_pen(b));
+    else if (f.mode == MD_XOR) row[x] = static_cast<uint8_t>(value_to_pen(pen_to_value(row[x]) ^ b));
+    else if (b) row[x] = static_cast<uint8_t>(value_to_pen(b));
+  }
+}
+
+// The span x0..x1 of the screen's rows y0..y1, all inside the screen.
+void fill_rows(int y0, int y1, int x0, int x1, const Fill &f) {
+  const size_t stride = static_cast<size_t>(framebuffer().width);
+  uint8_t *row = row_of(y0);
+  if (f.values) {
+    for (int y = y0; y <= y1; ++y, row += stride) values_row(row, y, x0, x1, f);
     return;
   }
-  const uint8_t pen = static_cast<uint8_t>(f.pen);
   switch (f.mode) {
-    case MD_REPLACE:
-      if (bits == 0xFFFF || bits == 0) {
-        std::memset(p + x0, bits ? pen : 0, static_cast<size_t>(x1 - x0 + 1));
-      } else {
-        for (int x = x0; x <= x1; ++x) p[x] = bits >> (15 - (x & 15)) & 1 ? pen : 0;
-      }
-      break;
-    case MD_TRANS:
-      if (bits == 0xFFFF) std::memset(p + x0, pen, static_cast<size_t>(x1 - x0 + 1));
-      else if (bits)
-        for (int x = x0; x <= x1; ++x)
-          if (bits >> (15 - (x & 15)) & 1) p[x] = pen;
-      break;
-    case MD_XOR:
-      for (int x = x0; x <= x1; ++x)
-        if (bits >> (15 - (x & 15)) & 1) p[x] = pen_inverse(p[x]);
-      break;
-    default:  // reverse transparent: the clear bits take the pen
-      for (int x = x0; x <= x1; ++x)
-        if (!(bits >> (15 - (x & 15)) & 1)) p[x] = pen;
-      break;
+    case MD_REPLACE: pattern_fill<MD_REPLACE>(row, stride, y0, y1, x0, x1, f); break;
+    case MD_TRANS: pattern_fill<MD_TRANS>(row, stride, y0, y1, x0, x1, f); break;
+    case MD_XOR: pattern_fill<MD_XOR>(row, stride, y0, y1, x0, x1, f); break;
+    default: pattern_fill<MD_ERASE>(row, stride, y0, y1, x0, x1, f); break;
   }
 }
 
 void fill_box(const Box &box, const Fill &f) {
-  for (int y = box.y0; y <= box.y1; ++y) fill_span(y, box.x0, box.x1, f);
+  fill_rows(box.y0, box.y1, box.x0, box.x1, f);
   damage_box(box);
 }
 
 // ---------------------------------------------------------------- lines
 
 struct Pen {
-  int color;
-  int mode;
+  uint8_t color;
+  uint8_t top;  // the number of pens plus one, for inversion
   uint16_t style;
   int step = 0;  // position in the line style, carried across segments
+  uint8_t *pixels;
+  size_t stride;
 };
 
-void plot(const Box &a, int x, int y, Pen &pen) {
-  bool bit = pen.style >> (15 - (pen.step & 15)) & 1;
-  ++pen.step;
-  if (x < a.x0 || x > a.x1 || y < a.y0 || y > a.y1) return;
-  uint8_t &p = row_of(y)[x];
-  switch (pen.mode) {
-    case MD_REPLACE: p = static_cast<uint8_t>(bit ? pen.color : 0); break;
-    case MD_TRANS: if (bit) p = static_cast<uint8_t>(pen.color); break;
-    case MD_XOR: if (bit) p = pen_inverse(p); break;
-    default: if (!bit) p = static_cast<uint8_t>(pen.color); break;
-  }
-}
-
-// A segment from (x0, y0) to (x1, y1); without its last point when last is false.
+// A segment from (x0, y0) to (x1, y1); without its last point when last is
+// false. A level or upright segment visits only the points inside a.
+template <int Mode>
 void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) {
-  int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int n = std::max(dx, dy) + (last ? 1 : 0);
+  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  const int n = std::max(dx, dy) + (last ? 1 : 0);
+  const int start = pen.step;
+  int i0 = 0, i1 = n;  // the points i0 .. i1 - 1 may be inside a
+  if (dy == 0 || dx == 0) {
+    // Point i lies at v0 + i * sv on the axis along which the segment runs.
+    auto range = [&](int v0, int sv, int lo, int hi) {
+      const int f = sv > 0 ? lo - v0 : v0 - hi, t = sv > 0 ? hi - v0 : v0 - lo;
+      i0 = std::max(i0, f);
+      i1 = std::min(i1, t + 1);
+    };
+    if (dy == 0) {
+      if (y0 < a.y0 || y0 > a.y1) i1 = 0;
+      range(x0, sx, a.x0, a.x1);
+    } else {
+      if (x0 < a.x0 || x0 > a.x1) i1 = 0;
+      range(y0, sy, a.y0, a.y1);
+    }
+  }
   int err = (dx > dy ? dx : -dy) / 2;
   int x = x0, y = y0;
-  for (int i = 0; i < n; ++i) {
-    plot(a, x, y, pen);
-    int e = err;
+  if (i0 > 0 && i0 < i1) {  // a level or upright segment: jump to its first point inside
+    if (dy == 0) x += sx * i0;
+    else y += sy * i0;
+  }
+  for (int i = i0; i < i1; ++i) {
+    const bool bit = pen.style >> (15 - ((start + i) & 15)) & 1;
+    if (x >= a.x0 && x <= a.x1 && y >= a.y0 && y <= a.y1)
+      put<Mode>(pen.pixels[static_cast<size_t>(y) * pen.stride + x], bit, pen.color, pen.top);
+    const int e = err;
     if (e > -dx) err -= dy, x += sx;
     if (e < dy) err += dx, y += sy;
+  }
+  pen.step = start + n;
+}
+
+void segment(int mode, const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) {
+  switch (mode) {
+    case MD_REPLACE: segment<MD_REPLACE>(a, x0, y0, x1, y1, last, pen); break;
+    case MD_TRANS: segment<MD_TRANS>(a, x0, y0, x1, y1, last, pen); break;
+    case MD_XOR: segment<MD_XOR>(a, x0, y0, x1, y1, last, pen); break;
+    default: segment<MD_ERASE>(a, x0, y0, x1, y1, last, pen); break;
   }
 }
 
@@ -254,11 +424,12 @@ void polyline(const Ws &w, int count, const short *pxy, int color) {
   if (count < 2) return;
   Box a = area_of(w);
   if (empty(a)) return;
-  Pen pen{color, w.mode, kLineType[w.line_type]};
+  Pen pen{static_cast<uint8_t>(color), top_pen(), kLineType[w.line_type], 0, row_of(0),
+          static_cast<size_t>(framebuffer().width)};
   Box bound{pxy[0], pxy[1], pxy[0], pxy[1]};
   for (int i = 0; i + 1 < count; ++i) {
     bool last = i + 2 == count || w.mode != MD_XOR;
-    segment(a, pxy[2 * i], pxy[2 * i + 1], pxy[2 * i + 2], pxy[2 * i + 3], last, pen);
+    segment(w.mode, a, pxy[2 * i], pxy[2 * i + 1], pxy[2 * i + 2], pxy[2 * i + 3], last, pen);
     bound.x0 = std::min<int>(bound.x0, pxy[2 * i + 2]);
     bound.y0 = std::min<int>(bound.y0, pxy[2 * i + 3]);
     bound.x1 = std::max<int>(bound.x1, pxy[2 * i + 2]);
@@ -388,44 +559,19 @@ uint64_t row_bits(const uint16_t *row, int x, int n) {
   return v;
 }
 
-// Eight bits spread to eight bytes, the first pixel (bit 7) in the first byte.
-constexpr auto kSpread = [] {
-  std::array<uint64_t, 256> t{};
-  for (int v = 0; v < 256; ++v)
-    for (int j = 0; j < 8; ++j)
-      if (v >> (7 - j) & 1) t[v] |= uint64_t{0xFF} << (8 * j);
-  return t;
-}();
-
-// vrt_cpyfm onto the screen in one writing mode: the source bits of up to
-// 64 pixels become a byte mask, and each mode is a plain loop over bytes
-// that the compiler turns into vector code. XOR uses the closed form of
-// pen_inverse: pens 0 and 1 swap, pen p >= 2 becomes pens + 1 - p.
+// vrt_cpyfm onto the screen in one writing mode, 64 pixels of source bits
+// at a time.
 template <int Mode>
 void expand(const Surface &src, int sx, int sy, int dx, int dy, int w, int h, uint8_t fg, uint8_t bg) {
-  const uint8_t top = static_cast<uint8_t>(framebuffer().pens + 1);
+  const uint8_t top = top_pen();
   const size_t stride = static_cast<size_t>(framebuffer().width);
   uint8_t *dst = row_of(dy) + dx;
-  alignas(16) uint8_t m[64];
   for (int r = 0; r < h; ++r) {
     const uint16_t *srow = src.words + static_cast<size_t>(sy + r) * src.wdwidth;
     uint8_t *drow = dst + r * stride;
     for (int i0 = 0; i0 < w; i0 += 64) {
       const int n = std::min(64, w - i0);
-      const uint64_t bits = row_bits(srow, sx + i0, n);
-      for (int g = 0; g < (n + 7) >> 3; ++g) std::memcpy(m + 8 * g, &kSpread[bits >> (56 - 8 * g) & 0xFF], 8);
-      uint8_t *d = drow + i0;
-      for (int i = 0; i < n; ++i) {
-        uint8_t v = d[i];
-        if constexpr (Mode == MD_TRANS) v = static_cast<uint8_t>((v & ~m[i]) | (fg & m[i]));
-        else if constexpr (Mode == MD_ERASE) v = static_cast<uint8_t>((v & m[i]) | (fg & ~m[i]));
-        else if constexpr (Mode == MD_REPLACE) v = static_cast<uint8_t>((fg & m[i]) | (bg & ~m[i]));
-        else {
-          uint8_t x = static_cast<uint8_t>(v < 2 ? 1 - v : top - v);
-          v = static_cast<uint8_t>((v & ~m[i]) | (x & m[i]));
-        }
-        d[i] = v;
-      }
+      merge<Mode>(drow + i0, row_bits(srow, sx + i0, n), n, fg, bg, top);
     }
   }
 }
@@ -694,7 +840,7 @@ void v_fillarea(short handle, short count, short pxy[]) {
     for (int k = 0; k + 1 < n; k += 2) {
       int x0 = std::max(xs[k], a.x0), x1 = std::min(xs[k + 1], a.x1);
       if (x0 > x1) continue;
-      host::fill_span(y, x0, x1, f);
+      host::fill_rows(y, y, x0, x1, f);
       xlo = std::min(xlo, x0), xhi = std::max(xhi, x1);
     }
   }

@@ -1,6 +1,8 @@
 // Speed of the VDI against its targets, measured in one run: a whole-screen
 // vr_recfl on 1024 x 768 x 8 next to a memset of the same bytes (target:
-// within 2x), a vrt_cpyfm of a 28 x 26 one-plane raster (target: at most
+// within 2x), the fills of a board's redraw next to a memset of the board's
+// area (no target of their own: they are the largest part of the program's
+// redraw), a vrt_cpyfm of a 28 x 26 one-plane raster (target: at most
 // 1 microsecond), and the CPU an idle wait costs (target: none), headless
 // and, when a display is there, in the SDL window.
 #include <benchmark/benchmark.h>
@@ -56,6 +58,77 @@ void BM_MemsetSameBytes(benchmark::State &state) {
   host::shutdown();
 }
 BENCHMARK(BM_MemsetSameBytes);
+
+// The fills of a board's redraw at double size, as the program makes them:
+// a 50 % grey over the whole area, a white 840 x 560 board inside it, then
+// the grid of 29 column and 19 row lines two pixels wide in a user pattern,
+// transparent; next to a memset of the area's bytes.
+constexpr short kArea[4] = {4, 30, 1019, 541}, kBoardX = 92, kBoardY = 40;
+
+void board_fills(short vh, int parts) {
+  short pxy[4];
+  if (parts & 1) {
+    vswr_mode(vh, MD_REPLACE);
+    vsf_interior(vh, FIS_PATTERN);
+    vsf_style(vh, 4);
+    vsf_color(vh, 1);
+    vr_recfl(vh, kArea);
+    vsf_interior(vh, FIS_SOLID);
+    vsf_color(vh, 0);
+    short board[4] = {kBoardX, kBoardY, kBoardX + 839, kBoardY + 559};
+    vr_recfl(vh, board);
+  }
+  if (parts & 2) {
+    vswr_mode(vh, MD_TRANS);
+    vsf_interior(vh, FIS_USER);
+    vsf_color(vh, 8);
+    for (short i = 1; i < 30; ++i) {
+      pxy[0] = pxy[2] = static_cast<short>(kBoardX + 28 * i);
+      pxy[2] = static_cast<short>(pxy[2] + 1);
+      pxy[1] = kBoardY;
+      pxy[3] = kBoardY + 559;
+      vr_recfl(vh, pxy);
+    }
+    for (short j = 1; j < 20; ++j) {
+      pxy[0] = kBoardX;
+      pxy[2] = kBoardX + 839;
+      pxy[1] = static_cast<short>(kBoardY + 28 * j);
+      pxy[3] = static_cast<short>(pxy[1] + 1);
+      vr_recfl(vh, pxy);
+    }
+    vswr_mode(vh, MD_REPLACE);
+  }
+}
+
+// Argument: 1 the grey and the board, 2 the grid, 3 both.
+void BM_BoardFills(benchmark::State &state) {
+  short vh = open_screen(host::Display::Headless, 1024, 768, 8);
+  short grid[16];
+  for (int i = 0; i < 16; ++i) grid[i] = static_cast<short>(0xC0C0 >> (i & 6));
+  vsf_udpat(vh, grid, 1);
+  vs_clip(vh, 1, kArea);
+  const int parts = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    board_fills(vh, parts);
+    benchmark::ClobberMemory();
+  }
+  host::shutdown();
+}
+BENCHMARK(BM_BoardFills)->Arg(1)->Arg(2)->Arg(3);
+
+void BM_MemsetBoardArea(benchmark::State &state) {
+  open_screen(host::Display::Headless, 1024, 768, 8);
+  uint8_t *p = host::framebuffer().pixels;
+  int pen = 0;
+  for (auto _ : state) {
+    for (int y = kArea[1]; y <= kArea[3]; ++y)
+      std::memset(p + y * 1024 + kArea[0], pen & 255, kArea[2] - kArea[0] + 1);
+    ++pen;
+    benchmark::ClobberMemory();
+  }
+  host::shutdown();
+}
+BENCHMARK(BM_MemsetBoardArea);
 
 // The double-size rubble piece: 28 x 26, two words a row.
 void BM_CpyfmSprite(benchmark::State &state) {
