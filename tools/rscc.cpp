@@ -172,7 +172,14 @@ std::vector<Token> tokenize(const std::string &s, int line) {
       prev_string = true;
       continue;
     }
-    if (!is_word_char(c)) throw Error{line, std::string("unexpected character '") + c + "'"};
+    if (!is_word_char(c)) {
+      char shown[8];
+      if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
+        std::snprintf(shown, sizeof shown, "'%c'", c);
+      else
+        std::snprintf(shown, sizeof shown, "0x%02X", static_cast<unsigned char>(c));
+      throw Error{line, std::string("unexpected character ") + shown};
+    }
     size_t b = i;
     while (i < s.size() && is_word_char(s[i])) {
       ++i;

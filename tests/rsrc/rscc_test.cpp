@@ -90,6 +90,8 @@ const Bad kBad[] = {
     {"bad hex word", "tree\n  image wb=2 hl=1 data=\"FFFFF\"\n", 2, "not a 16-bit hex word"},
     {"number for a string key", "tree\n  box\n    string text=5\n", 3, "takes a quoted string"},
     {"error after a continued line", "freestr \"a\"\\\n  \"b\"\nbogus\n", 3, "'bogus' is not a statement"},
+    {"stray byte outside a string", "tree\n  box \xFE\n", 2, "unexpected character 0xFE"},
+    {"stray printable character", "tree\n  box ;\n", 2, "unexpected character ';'"},
 };
 
 TEST(Rscc, FaultsNameTheLineAndLeaveNoFile) {
