@@ -3,7 +3,9 @@
 // build folder (tests/e2e/shots/<case>/) to be looked at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "play.h"
@@ -216,3 +218,88 @@ TEST(Settings, SurviveARestartByteForByte) {
   EXPECT_GT(restarted.count(0xFFFF00), zoomed.count(0xFFFF00) * 9 / 10);
   EXPECT_GT(restarted.count(0xFFFF00), restarted.w * restarted.h / 2);
 }
+
+// A long session of random input on each screen, also at double size with
+// the grid: keys (moves, commands, menu keys), clicks, drags and double
+// clicks anywhere, colour drops, and window messages of other programs with
+// any handle and any rectangle. Whatever happens, the program ends cleanly
+// when the script is over, with a well-formed settings file if any.
+struct Session {
+  const char *name, *screen;
+  int width, height, planes;
+  bool zoomed;
+};
+void PrintTo(const Session &s, std::ostream *os) { *os << s.name; }
+
+class RandomSession : public testing::TestWithParam<Session> {};
+
+std::string random_script(const Session &s, unsigned seed) {
+  unsigned state = seed;
+  auto next = [&state](int n) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) % static_cast<unsigned>(n));
+  };
+  const char *keys[] = {"0x02", "0x03", "0x04", "0x05", "0x06", "0x07", "0x08", "0x09",
+                        "0x0A", "0x14", "0x1F", "0x22", "0x26", "0x2C", "0x48", "0x4B",
+                        "0x4D", "0x50", "0x1C 0x0D", "0x01", "0x44", "0x62", "0x47",
+                        "0x61", "0x72 0x0D", "0x31 0x0E 4"};
+  const char *alt_keys[] = {"0x19", "0x13", "0x31", "0x2C", "0x22"};
+  const int messages[] = {20, 21, 23, 24, 25, 26, 27, 28, 34, 35, 40, 10};
+  std::string out = "wait 100\n";
+  auto point = [&] { return std::to_string(next(s.width)) + " " + std::to_string(next(s.height)); };
+  for (int i = 0; i < 500; i++) {
+    const int k = next(100);
+    if (k < 30)
+      out += std::string("key ") + keys[next(std::size(keys))];
+    else if (k < 38)
+      out += std::string("key ") + alt_keys[next(std::size(alt_keys))] + " 0 8";
+    else if (k < 60)
+      out += "click " + point();
+    else if (k < 70)
+      out += "drag " + point() + " " + point();
+    else if (k < 74)
+      out += "dclick " + point();
+    else if (k < 80)
+      out += "drop " + point() + " " + std::to_string(next(1 << std::min(s.planes, 4)));
+    else if (k < 86)
+      out += "message " + std::to_string(messages[next(std::size(messages))]) + " 0 0 " +
+             std::to_string(next(5) - 1) + " " + std::to_string(next(1200) - 100) + " " +
+             std::to_string(next(550) - 50) + " " + std::to_string(next(950) - 50) + " " +
+             std::to_string(next(750) - 50);
+    else
+      out += "wait " + std::to_string(10 + next(290));
+    out += "\n";
+  }
+  // Whatever is open at the end, a menu, an alert or the about dialog, closes.
+  out += "key 0x01\nwait 50\nkey 0x1C 0x0D\nwait 50\nkey 0x01\nwait 50\nkey 0x1C 0x0D\n";
+  return out;
+}
+
+TEST_P(RandomSession, EndsCleanly) {
+  const Session s = GetParam();
+  char tmpl[] = "/tmp/revazi_e2e_session_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const std::string script = dir + "/session" + std::to_string(seed) + ".script";
+    std::ofstream(script) << random_script(s, seed);
+    Game g = game(std::string("session_") + s.name, s.screen, script, static_cast<int>(seed));
+    if (s.zoomed) g.inf = "zoom=2\r\ngrid=1\r\n";
+    Result r = play(g);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    if (r.has_inf) {
+      EXPECT_TRUE(valid_inf(r.inf)) << r.inf;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RandomSession,
+                         testing::Values(Session{"mono", "640x400x1", 640, 400, 1, false},
+                                         Session{"mono_zoom", "640x400x1", 640, 400, 1, true},
+                                         Session{"tall", "640x200x2", 640, 200, 2, false},
+                                         Session{"narrow", "320x200x4", 320, 200, 4, false},
+                                         Session{"narrow_zoom", "320x200x4", 320, 200, 4, true},
+                                         Session{"large_zoom", "1024x768x8", 1024, 768, 8, true}),
+                         [](const auto &i) { return std::string(i.param.name); });

@@ -73,7 +73,9 @@ Result play(const Game &g) {
   std::vector<std::string> env = {
       "GEMHOST_DISPLAY=headless", "GEMHOST_CLOCK=virtual", "GEMHOST_SCREEN=" + g.screen,
       "GEMHOST_APPDIR=" + r.appdir, "PATH=/usr/bin:/bin"};
-  if (!g.script.empty()) env.push_back("GEMHOST_SCRIPT=" + std::string(E2E_SCRIPTS) + "/" + g.script);
+  if (!g.script.empty())
+    env.push_back("GEMHOST_SCRIPT=" +
+                  (g.script[0] == '/' ? g.script : std::string(E2E_SCRIPTS) + "/" + g.script));
   bool has_time = false;
   for (auto &[k, v] : g.env) {
     env.push_back(k + "=" + v);

@@ -25,7 +25,7 @@ struct Image {
 struct Game {
   std::string name;                       // names the output folder
   std::string screen = "640x400x1";
-  std::string script;                     // file name under tests/e2e
+  std::string script;                     // file name under tests/e2e, or an absolute path
   std::map<std::string, std::string> env; // further GEMHOST_ settings
   std::string appdir;                     // empty: a fresh one
   std::string inf;                        // REVAZI.INF written first, unless empty
