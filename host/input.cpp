@@ -121,12 +121,16 @@ void request_term() {
 
 int signal_fd() { return pipe_fds[0]; }
 
-void drain_signals() {
+void clear_wakeups() {
   if (pipe_fds[0] >= 0) {
     char buf[64];
     while (read(pipe_fds[0], buf, sizeof buf) > 0) {
     }
   }
+}
+
+void drain_signals() {
+  clear_wakeups();
   int n = requests.load();
   if (n != s.handled_requests) {
     s.handled_requests = n;

@@ -68,8 +68,11 @@ void set_keyboard_state(uint16_t kstate);
 // has ended by itself. Async-signal-safe.
 void request_term();
 // The file descriptor that becomes readable when a signal arrived; the
-// headless pump polls it.
+// headless pump polls it, the window's waker thread too.
 int signal_fd();
+// Reads away what has made signal_fd() readable; safe on any thread, as the
+// requests themselves are counted apart.
+void clear_wakeups();
 // Consumes signal wake-ups and turns pending signal requests into Term events.
 void drain_signals();
 void install_signal_handlers();

@@ -7,9 +7,20 @@
 // scale is the configured one, or the largest that fits the desktop; after
 // a resize, the largest that fits the window. The pointer is the system's,
 // hidden while the VDI hides it.
+//
+// Waiting blocks in SDL without a timeout. A signal only writes to the
+// signal pipe (input.cpp), which SDL does not watch, so a waker thread sleeps
+// on that pipe and on a stop pipe of its own, and turns each wake-up into an
+// SDL event of the host's own type, which ends the wait; the request itself
+// is taken on the main thread by drain_signals. The waker runs from the first
+// wait until the window closes; without it, waits are cut into half seconds.
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "host/lower.h"
 #include "platform/gem.h"
@@ -26,7 +37,62 @@ struct State {
   bool cursor_hidden = false;
   Uint32 mapped[256] = {};    // pen colours in the surface's format
   Uint32 format = 0;
+  SDL_Thread *waker = nullptr;
+  int stop[2] = {-1, -1};     // the waker ends when stop[0] becomes readable
+  Uint32 wake_type = 0;       // the SDL event type of the waker's events
 } s;
+
+int waker_main(void *) {
+  pollfd p[2] = {{signal_fd(), POLLIN, 0}, {s.stop[0], POLLIN, 0}};
+  for (;;) {
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return 1;
+    }
+    if (p[1].revents) return 0;
+    if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return 1;
+    if (p[0].revents & POLLIN) {
+      clear_wakeups();
+      SDL_Event e{};
+      e.type = s.wake_type;
+      SDL_PushEvent(&e);
+    }
+  }
+}
+
+// Starts the waker once the signal pipe exists; false when it cannot run.
+bool start_waker() {
+  if (s.waker) return true;
+  if (signal_fd() < 0) return false;
+  if (s.wake_type == 0) {
+    s.wake_type = SDL_RegisterEvents(1);
+    if (s.wake_type == static_cast<Uint32>(-1)) {
+      s.wake_type = 0;
+      return false;
+    }
+  }
+  if (pipe(s.stop) != 0) {
+    s.stop[0] = s.stop[1] = -1;
+    return false;
+  }
+  for (int fd : s.stop) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  s.waker = SDL_CreateThread(waker_main, "gemhost waker", nullptr);
+  if (!s.waker) {
+    for (int &fd : s.stop) close(fd), fd = -1;
+    return false;
+  }
+  return true;
+}
+
+void stop_waker() {
+  if (!s.waker) return;
+  char c = 1;
+  ssize_t n = write(s.stop[1], &c, 1);
+  (void)n;
+  SDL_WaitThread(s.waker, nullptr);
+  s.waker = nullptr;
+  for (int &fd : s.stop) close(fd), fd = -1;
+}
 
 void fit() {
   const Framebuffer &fb = framebuffer();
@@ -192,13 +258,12 @@ void handle(const SDL_Event &e) {
   }
 }
 
-// Waits in slices, so that a signal's request is seen within half a second
-// even when SDL sleeps through it.
 void pump_window(int timeout_ms) {
   SDL_Event e;
   if (timeout_ms != 0) {
-    int slice = timeout_ms < 0 || timeout_ms > 500 ? 500 : timeout_ms;
-    if (SDL_WaitEventTimeout(&e, slice)) handle(e);
+    // Without the waker, a signal's request must be seen within half a second.
+    int wait = start_waker() || (timeout_ms > 0 && timeout_ms <= 500) ? timeout_ms : 500;
+    if (SDL_WaitEventTimeout(&e, wait)) handle(e);
   }
   while (SDL_PollEvent(&e)) handle(e);
   drain_signals();
@@ -208,6 +273,7 @@ void pump_window(int timeout_ms) {
 // libraries it loaded stay loaded (and a later boot reuses them).
 void close_window() {
   if (!s.window) return;
+  stop_waker();
   SDL_DestroyWindow(s.window);
   s.window = nullptr;
 }

@@ -4,12 +4,17 @@
 // area (no target of their own: they are the largest part of the program's
 // redraw), a vrt_cpyfm of a 28 x 26 one-plane raster (target: at most
 // 1 microsecond), and the CPU an idle wait costs (target: none), headless
-// and, when a display is there, in the SDL window.
+// and, when a display is there, in the SDL window, timed and without a timer.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "host/lower.h"
 #include "platform/gem.h"
@@ -148,16 +153,29 @@ void BM_CpyfmSprite(benchmark::State &state) {
 }
 BENCHMARK(BM_CpyfmSprite)->Arg(MD_TRANS)->Arg(MD_XOR)->Arg(MD_REPLACE);
 
+// The CPU time of the whole process between two readings, in milliseconds.
+double cpu_ms(const rusage &before, const rusage &after) {
+  return 1000.0 * ((after.ru_utime.tv_sec - before.ru_utime.tv_sec) +
+                   (after.ru_stime.tv_sec - before.ru_stime.tv_sec)) +
+         1e-3 * ((after.ru_utime.tv_usec - before.ru_utime.tv_usec) +
+                 (after.ru_stime.tv_usec - before.ru_stime.tv_usec));
+}
+
 // One idle wait of half a second: the CPU column is what it cost.
 void idle(benchmark::State &state, host::Display display) {
   if (!open_screen(display, 640, 400, 1)) {
     state.SkipWithError("no screen");
     return;
   }
-  host::wait_input(host::clock_ms() + 50);  // the first present
+  // A second for the first present and what the window system sends at first.
+  host::RawEvent e;
+  for (int64_t end = host::clock_ms() + 1000; host::clock_ms() < end;) {
+    host::wait_input(end);
+    while (host::pop_event(&e)) {
+    }
+  }
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
-  host::RawEvent e;
   for (auto _ : state) {
     // Half a second of waiting; events the window system sends are taken.
     int64_t end = host::clock_ms() + 500;
@@ -168,11 +186,7 @@ void idle(benchmark::State &state, host::Display display) {
     }
   }
   getrusage(RUSAGE_SELF, &after);
-  double cpu = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) +
-               (after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
-               1e-6 * ((after.ru_utime.tv_usec - before.ru_utime.tv_usec) +
-                       (after.ru_stime.tv_usec - before.ru_stime.tv_usec));
-  state.counters["cpu_ms_per_s"] = 1000.0 * cpu / (0.5 * static_cast<double>(state.iterations()));
+  state.counters["cpu_ms_per_s"] = cpu_ms(before, after) / (0.5 * static_cast<double>(state.iterations()));
   host::shutdown();
 }
 
@@ -187,6 +201,49 @@ void BM_IdleWaitWindow(benchmark::State &state) {
   idle(state, host::Display::Window);
 }
 BENCHMARK(BM_IdleWaitWindow)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The program's wait for input without a timer, in the window: another
+// thread reads the process's CPU time from one to three seconds into the
+// wait, while nothing happens, then sends SIGTERM; the counters are that
+// CPU time a second and how long the end took to arrive after the signal.
+void BM_BlockingWaitWindow(benchmark::State &state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no display (run under xvfb-run)");
+    return;
+  }
+  double cpu = 0, late = 0;
+  for (auto _ : state) {
+    if (!open_screen(host::Display::Window, 640, 400, 1)) {
+      state.SkipWithError("no screen");
+      return;
+    }
+    std::atomic<int64_t> sent{0};
+    std::thread sender([&sent, &cpu] {
+      rusage before{}, after{};
+      std::this_thread::sleep_for(std::chrono::seconds(1));  // the window settles
+      getrusage(RUSAGE_SELF, &before);
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      getrusage(RUSAGE_SELF, &after);
+      cpu += cpu_ms(before, after) / 2.0;
+      sent = host::wall_ms();
+      kill(getpid(), SIGTERM);
+    });
+    host::RawEvent e;
+    bool term = false;
+    while (!term) {
+      host::wait_input(-1);
+      while (host::pop_event(&e)) term |= e.kind == host::EventKind::Term;
+    }
+    const int64_t arrived = host::wall_ms();
+    sender.join();
+    late += static_cast<double>(arrived - sent);
+    host::shutdown();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cpu_ms_per_s"] = cpu / n;
+  state.counters["term_after_ms"] = late / n;
+}
+BENCHMARK(BM_BlockingWaitWindow)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
