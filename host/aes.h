@@ -87,10 +87,12 @@ bool intersect(const GRECT &a, GRECT *b);  // b = a and b; false when empty
 bool contains(const GRECT &r, int x, int y);
 GRECT unite(const GRECT &a, const GRECT &b);
 // A rectangle from outside brought into the range the AES computes in:
-// coordinates within +-kLimit, sizes 0 to kLimit, so that no sum of them
-// with a frame's few gadgets wraps in 16 bits.
+// coordinates within +-kLimit, sizes min_size to kLimit, so that no sum of
+// them with a frame's few gadgets wraps in 16 bits. A window's size is never
+// negative; mt_wind_calc keeps GEM's arithmetic for a window smaller than
+// its gadgets (min_size -kLimit), so that its two directions stay inverse.
 constexpr int kLimit = 16000;
-GRECT sane(const GRECT &r);
+GRECT sane(const GRECT &r, int min_size = 0);
 // Pieces of r that lie outside cut, into out (at most 4); their number.
 int subtract(const GRECT &r, const GRECT &cut, GRECT *out);
 

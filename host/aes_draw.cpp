@@ -190,9 +190,9 @@ GRECT unite(const GRECT &a, const GRECT &b) {
           static_cast<short>(y1 - y0)};
 }
 
-GRECT sane(const GRECT &r) {
+GRECT sane(const GRECT &r, int min_size) {
   auto c = [](short v, int lo) { return static_cast<short>(std::clamp<int>(v, lo, kLimit)); };
-  return {c(r.g_x, -kLimit), c(r.g_y, -kLimit), c(r.g_w, 0), c(r.g_h, 0)};
+  return {c(r.g_x, -kLimit), c(r.g_y, -kLimit), c(r.g_w, min_size), c(r.g_h, min_size)};
 }
 
 int subtract(const GRECT &r, const GRECT &cut, GRECT *out) {

@@ -303,7 +303,7 @@ using namespace host;
 extern "C" short mt_wind_calc(short type, short kind, short in_x, short in_y, short in_w,
                               short in_h, short *out_x, short *out_y, short *out_w,
                               short *out_h, short *) {
-  GRECT in = aes::sane(GRECT{in_x, in_y, in_w, in_h}), out;
+  GRECT in = aes::sane(GRECT{in_x, in_y, in_w, in_h}, -aes::kLimit), out;
   if (type == WC_WORK)
     out = aes::work_of(kind, in);
   else if (type == WC_BORDER)

@@ -291,10 +291,11 @@ TEST_F(Aes, WindCalcBothWaysForEveryKind) {
 
 // Rectangles from outside (a WM_SIZED or WM_MOVED that another program sent)
 // can hold any 16-bit values. The AES takes them as lying within a range
-// where its arithmetic cannot wrap: a negative size is no size, so a
-// program that limits the work area it gets goes to its smallest window,
-// never to its largest; and whatever the window is set to, its work area
-// lies inside its outer rectangle.
+// where its arithmetic cannot wrap: a huge negative size stays negative, so
+// a program that limits the work area it gets goes to its smallest window,
+// never to its largest; a window set to a negative size has none; and
+// whatever the window is set to, its work area lies inside its outer
+// rectangle.
 TEST_F(Aes, HostileRectanglesDoNotWrap) {
   struct Case {
     short x, y, w, h;
@@ -315,8 +316,9 @@ TEST_F(Aes, HostileRectanglesDoNotWrap) {
     EXPECT_LT(x + w, 32767);
     EXPECT_LT(y + h, 32767);
     mt_wind_calc(WC_BORDER, 0x0FFF, c.x, c.y, c.w, c.h, &x, &y, &w, &h, aes_global);
-    EXPECT_GE(w, 0);
-    EXPECT_GE(h, 0);
+    // Grown by the frame, not wrapped round: a negative size stays small.
+    EXPECT_LT(w, std::max<int>(c.w, 0) + 4 * g);
+    EXPECT_LT(h, std::max<int>(c.h, 0) + 4 * g);
     EXPECT_LE(x, std::max<short>(c.x, 0));  // x - 1 wrapped would be 32767
     EXPECT_LT(x + w, 32767);
     EXPECT_LT(y + h, 32767);
@@ -332,6 +334,12 @@ TEST_F(Aes, HostileRectanglesDoNotWrap) {
     mt_wind_delete(win, aes_global);
     messages();
   }
+  // A window smaller than its gadgets keeps GEM's arithmetic both ways.
+  short x, y, w, h, bx, by, bw, bh;
+  mt_wind_calc(WC_WORK, 0x0FFF, 100, 100, 10, 10, &x, &y, &w, &h, aes_global);
+  EXPECT_LT(w, 0);
+  mt_wind_calc(WC_BORDER, 0x0FFF, x, y, w, h, &bx, &by, &bw, &bh, aes_global);
+  EXPECT_EQ((GRECT{bx, by, bw, bh}), (GRECT{100, 100, 10, 10}));
 }
 
 // The frame the AES draws lies around the work area that mt_wind_calc gives,
