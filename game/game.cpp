@@ -1,7 +1,16 @@
 // The rules of the one game. This file owns all of its state: the random
 // generator, the level and score, the player, the rubble of the board, the
 // table of pursuers in the order they were placed (destroyed ones keep their
-// record with the live flag cleared), and the move list of the last turn.
+// record with the live flag cleared), the move list of the last turn, and
+// `here`, the number of live pursuers on each cell.
+//
+// `here` is kept in step with the table at all times, so that every question
+// "does a live pursuer stand on this cell" is one load instead of a scan. The
+// pursuers' step rebuilds it from zero as the per-cell counter of arrivals;
+// since every live pursuer arrives somewhere, that counter is the new
+// occupancy. A pursuer is only ever destroyed together with every other live
+// one on its cell (they met, or the cell holds rubble, or it lies next to the
+// player), so a destruction sets the cell's entry to 0.
 //
 // Invariants while a level is played (not dead, some pursuer alive): no two
 // live pursuers share a cell, none stands on rubble or on the player, the
@@ -12,6 +21,7 @@
 // Everything is a fixed-size static: nothing is ever allocated.
 #include "game/game.h"
 
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -41,6 +51,17 @@ int16_t n_revazi;
 int16_t alive;
 game_move_rec moves[GAME_MAX_REVAZI];
 int16_t n_moves;
+// Live pursuers per cell. The counter saturates at 255 like the arrival
+// counter it doubles as; with at most 150 records it is also an exact count.
+uint8_t here[CELLS];
+static_assert(GAME_MAX_REVAZI < 255);
+
+// One more pursuer on a cell, saturating; returns the count before it came.
+unsigned arrive(int cell) {
+  unsigned c = here[cell];
+  here[cell] = static_cast<uint8_t>(c + (c != 255));
+  return c;
+}
 
 // One draw: a number from 0 to 32767.
 int rnd() {
@@ -61,21 +82,20 @@ bool is_neighbour(int ax, int ay, int bx, int by) {
   return ddx >= -1 && ddx <= 1 && ddy >= -1 && ddy <= 1;
 }
 
-// The column is compared first: it is the test that fails most often.
-bool zyrok_at(int x, int y) {
-  for (int i = 0; i < n_revazi; ++i)
-    if (zyrok[i].x == x && zyrok[i].y == y && zyrok[i].live) return true;
-  return false;
-}
+bool zyrok_at(int x, int y) { return here[cell_index(x, y)] != 0; }
 
+// The pursuer goes, and its cell is left empty: the rules destroy every
+// live pursuer of a cell together.
 void destroy(zyrok_rec *z) {
   z->live = 0;
   --alive;
   score += 10;
+  here[cell_index(z->x, z->y)] = 0;
 }
 
 void clear_board() {
   std::memset(rubble, 0, sizeof rubble);
+  std::memset(here, 0, sizeof here);
   alive = 0;
   n_revazi = 0;
   dead = 0;
@@ -99,42 +119,75 @@ void start_level() {
     } while (rubble[cell_index(x, y)] || zyrok_at(x, y) || (x == px && y == py) ||
              is_neighbour(x, y, px, py));
     zyrok[n_revazi++] = zyrok_rec{x, y, 1};
+    arrive(cell_index(x, y));
   }
   alive = n_revazi;
 }
 
+// toward[29 + a - b]: the step, -1, 0 or +1, that takes coordinate a one
+// cell towards coordinate b, for a and b on the board (0 to 29).
+constexpr auto toward = [] {
+  struct {
+    int8_t v[2 * GAME_W - 1];
+  } t{};
+  for (int d = -(GAME_W - 1); d < GAME_W; ++d)
+    t.v[d + GAME_W - 1] = static_cast<int8_t>((d < 0) - (d > 0));
+  return t;
+}();
+
+// A move's from cell is copied from the record in one piece: both records
+// begin with the column and the row as two 16-bit fields.
+static_assert(offsetof(zyrok_rec, x) == 0 && offsetof(zyrok_rec, y) == 2);
+static_assert(offsetof(game_move_rec, from_x) == 0 && offsetof(game_move_rec, from_y) == 2);
+
 // Every live pursuer steps towards the player; then the player is caught, or
-// the pursuers that met or stepped onto rubble are destroyed.
+// the pursuers that met or stepped onto rubble are destroyed. The step notes
+// whether any arrival found its cell already taken or under rubble; when
+// none did, nothing can be destroyed and the second pass is left out.
 int revazi_move() {
-  static uint8_t count[CELLS];
-  std::memset(count, 0, sizeof count);
-  for (int i = 0; i < n_revazi; ++i) {
+  std::memset(here, 0, sizeof here);
+  const int tx = px, ty = py;
+  const int8_t *step_x = toward.v + (GAME_W - 1) - tx;
+  const int8_t *step_y = toward.v + (GAME_W - 1) - ty;
+  int n = n_moves;
+  unsigned crowded = 0;
+  for (int i = 0, end = n_revazi; i < end; ++i) {
     zyrok_rec &z = zyrok[i];
     if (!z.live) continue;
-    game_move_rec &m = moves[n_moves++];
-    m.from_x = z.x;
-    m.from_y = z.y;
-    z.x = static_cast<int16_t>(z.x + (z.x < px) - (z.x > px));
-    z.y = static_cast<int16_t>(z.y + (z.y < py) - (z.y > py));
-    m.to_x = z.x;
-    m.to_y = z.y;
-    uint8_t &c = count[cell_index(z.x, z.y)];
-    if (c < 255) ++c;
+    int x = z.x, y = z.y;
+    int nx = x + step_x[x], ny = y + step_y[y];
+    game_move_rec &m = moves[n++];
+    std::memcpy(&m, &z, 2 * sizeof(int16_t));  // from_x, from_y
+    m.to_x = z.x = static_cast<int16_t>(nx);
+    m.to_y = z.y = static_cast<int16_t>(ny);
+    int cell = cell_index(nx, ny);
+    crowded |= arrive(cell) | rubble[cell];
   }
-  if (count[cell_index(px, py)] != 0) {
+  n_moves = static_cast<int16_t>(n);
+  if (here[cell_index(tx, ty)] != 0) {
     dead = 1;
     return TURN_CAUGHT;
   }
-  for (int i = 0; i < n_revazi; ++i) {
-    zyrok_rec &z = zyrok[i];
-    if (!z.live) continue;
-    int cell = cell_index(z.x, z.y);
-    if (count[cell] > 1) {
-      rubble[cell] = 1;
-      destroy(&z);
-    } else if (rubble[cell]) {
-      destroy(&z);
+  if (crowded) {
+    // A meeting leaves rubble, and a pursuer on rubble is destroyed with
+    // every other on its cell; the later ones of a meeting find the rubble
+    // their first one left. No branch depends on the outcome, which is past
+    // guessing; the destroyed are counted off and scored once the pass is
+    // over, which no query can tell from one by one.
+    int destroyed = 0;
+    for (int i = 0; i < n_revazi; ++i) {
+      zyrok_rec &z = zyrok[i];
+      if (!z.live) continue;
+      int cell = cell_index(z.x, z.y);
+      unsigned h = here[cell];
+      unsigned doomed = (h > 1) | rubble[cell];
+      rubble[cell] = static_cast<uint8_t>(doomed);
+      here[cell] = static_cast<uint8_t>(doomed ? 0 : h);
+      z.live = static_cast<int16_t>(!doomed);
+      destroyed += static_cast<int>(doomed);
     }
+    alive = static_cast<int16_t>(alive - destroyed);
+    score += 10 * destroyed;
   }
   return alive == 0 ? TURN_CLEARED : TURN_PLAY;
 }
@@ -240,6 +293,7 @@ void game_test_zyrok(int x, int y) {
   if (n_revazi >= GAME_MAX_REVAZI) return;
   zyrok[n_revazi++] = zyrok_rec{static_cast<int16_t>(x), static_cast<int16_t>(y), 1};
   ++alive;
+  arrive(cell_index(x, y));
 }
 
 void game_test_rubble(int x, int y) { rubble[cell_index(x, y)] = 1; }

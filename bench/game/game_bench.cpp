@@ -1,8 +1,12 @@
 // One turn and one level set-up with the full table of 150 pursuers; for
-// comparison a turn with 10, and a bare pass over a table of 150 records of
-// the same shape (the floor of any per-pursuer loop on the machine at hand).
-// Every heap allocation of the binary is counted; a benchmark whose timed
-// loop allocates reports an error.
+// comparison a turn with 10; the first turn of a fresh full level, where
+// pursuers meet; a read of the whole board; and a bare pass over a table of
+// 150 records of the same shape (the floor of any per-pursuer loop on the
+// machine at hand, and a gauge of how loaded the machine is: quote the
+// others as ratios to figures taken in the same run, pinned with taskset and
+// with repetitions). Set-ups that are not the subject are made outside the
+// timed region. Every heap allocation of the binary is counted; a benchmark
+// whose timed loop allocates reports an error.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -66,6 +70,46 @@ void BM_LevelSetUp(benchmark::State &state) {
   if (game_revazi() != GAME_MAX_REVAZI) state.SkipWithError("not a full level");
 }
 BENCHMARK(BM_LevelSetUp);
+
+// One level of 150 after another, set up untimed; the first wait is timed
+// with the clock (two clock reads are part of each figure). Pursuers meet or
+// step next to the player in most of them, so the destruction pass runs.
+void BM_FirstTurn(benchmark::State &state) {
+  game_seed(1);
+  game_new();
+  for (int l = 1; l < 29; ++l) game_next_level();
+  long before = allocations_so_far();
+  int64_t destroyed = 0;
+  for (auto _ : state) {
+    game_next_level();
+    auto t0 = std::chrono::steady_clock::now();
+    int r = game_move(0, 0);
+    benchmark::DoNotOptimize(r);
+    auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    destroyed += r == TURN_CAUGHT ? 0 : GAME_MAX_REVAZI - game_revazi();
+  }
+  report_allocations(state, before);
+  state.counters["destroyed"] =
+      benchmark::Counter(static_cast<double>(destroyed), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FirstTurn)->UseManualTime();
+
+// Every cell of a full level read once, as a redraw of the board does.
+void BM_WholeBoard(benchmark::State &state) {
+  game_seed(1);
+  game_new();
+  for (int l = 1; l < 29; ++l) game_next_level();
+  long before = allocations_so_far();
+  for (auto _ : state) {
+    int sum = 0;
+    for (int y = 0; y < GAME_H; ++y)
+      for (int x = 0; x < GAME_W; ++x) sum += game_cell(x, y);
+    benchmark::DoNotOptimize(sum);
+  }
+  report_allocations(state, before);
+}
+BENCHMARK(BM_WholeBoard);
 
 // One conditional store per record, nothing else.
 void BM_BarePass(benchmark::State &state) {
