@@ -20,6 +20,7 @@
 // word is the leftmost pixel, plane p holds bit p of the pixel value.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "host/lower.h"
@@ -370,44 +371,43 @@ struct Pen {
 };
 
 // A segment from (x0, y0) to (x1, y1); without its last point when last is
-// false. A level or upright segment visits only the points inside a.
+// false. A level or upright segment visits only its points inside a.
 template <int Mode>
 void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) {
   const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   const int n = std::max(dx, dy) + (last ? 1 : 0);
   const int start = pen.step;
-  int i0 = 0, i1 = n;  // the points i0 .. i1 - 1 may be inside a
+  const uint16_t style = pen.style;
+  const uint8_t color = pen.color, top = pen.top;
+  uint8_t *const pixels = pen.pixels;
+  const size_t stride = pen.stride;
+  pen.step = start + n;
+  auto bit = [&](int i) { return static_cast<bool>(style >> (15 - ((start + i) & 15)) & 1); };
   if (dy == 0 || dx == 0) {
-    // Point i lies at v0 + i * sv on the axis along which the segment runs.
-    auto range = [&](int v0, int sv, int lo, int hi) {
-      const int f = sv > 0 ? lo - v0 : v0 - hi, t = sv > 0 ? hi - v0 : v0 - lo;
-      i0 = std::max(i0, f);
-      i1 = std::min(i1, t + 1);
-    };
-    if (dy == 0) {
-      if (y0 < a.y0 || y0 > a.y1) i1 = 0;
-      range(x0, sx, a.x0, a.x1);
-    } else {
-      if (x0 < a.x0 || x0 > a.x1) i1 = 0;
-      range(y0, sy, a.y0, a.y1);
-    }
+    // Point i lies at v0 + i * sv along the segment's axis, at w across it.
+    const bool level = dy == 0;
+    const int v0 = level ? x0 : y0, sv = level ? sx : sy, w = level ? y0 : x0;
+    const int lo = level ? a.x0 : a.y0, hi = level ? a.x1 : a.y1;
+    if (w < (level ? a.y0 : a.x0) || w > (level ? a.y1 : a.x1)) return;
+    const int i0 = std::max(0, sv > 0 ? lo - v0 : v0 - hi);
+    const int i1 = std::min(n, (sv > 0 ? hi - v0 : v0 - lo) + 1);
+    if (i0 >= i1) return;
+    const int v = v0 + sv * i0;
+    uint8_t *p = level ? pixels + static_cast<size_t>(w) * stride + v : pixels + static_cast<size_t>(v) * stride + w;
+    const std::ptrdiff_t step = level ? sv : sv * static_cast<std::ptrdiff_t>(stride);
+    for (int i = i0; i < i1; ++i, p += step) put<Mode>(*p, bit(i), color, top);
+    return;
   }
   int err = (dx > dy ? dx : -dy) / 2;
   int x = x0, y = y0;
-  if (i0 > 0 && i0 < i1) {  // a level or upright segment: jump to its first point inside
-    if (dy == 0) x += sx * i0;
-    else y += sy * i0;
-  }
-  for (int i = i0; i < i1; ++i) {
-    const bool bit = pen.style >> (15 - ((start + i) & 15)) & 1;
+  for (int i = 0; i < n; ++i) {
     if (x >= a.x0 && x <= a.x1 && y >= a.y0 && y <= a.y1)
-      put<Mode>(pen.pixels[static_cast<size_t>(y) * pen.stride + x], bit, pen.color, pen.top);
+      put<Mode>(pixels[static_cast<size_t>(y) * stride + x], bit(i), color, top);
     const int e = err;
     if (e > -dx) err -= dy, x += sx;
     if (e < dy) err += dx, y += sy;
   }
-  pen.step = start + n;
 }
 
 void segment(int mode, const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) {
