@@ -249,8 +249,9 @@ int run() {
   mt_rsrc_gaddr(R_TREE, TREE_DESKMENU, &deskmenu, aes_global);
   mt_rsrc_gaddr(R_TREE, TREE_INFO, &info, aes_global);
   mt_rsrc_gaddr(R_TREE, TREE_MENU, &menu, aes_global);
-  if (!deskmenu || !info || !menu || tree_size(info) <= INFO_IMAGE) {
-    // A resource file without the trees the program addresses.
+  if (!deskmenu || !info || !menu || tree_size(info) <= INFO_IMAGE ||
+      tree_size(menu) <= MENU_KEYS) {
+    // A resource file without the trees and objects the program addresses.
     exit_gem();
     return 1;
   }

@@ -478,14 +478,37 @@ bool shortcut_matches(const char *text, short mods, short key, unsigned char c) 
   return false;
 }
 
+// Whether the n objects of tree have what the bar relies on: a bar and a
+// screen box under the root, a title box in the bar, titles that carry a
+// text, and a drop-down box for every title.
+bool menu_structure(const OBJECT *tree, int n) {
+  const auto in_tree = [n](short o) { return o >= 1 && o < n; };
+  const short bar = tree[ROOT].ob_head, screen = tree[ROOT].ob_tail;
+  if (!in_tree(bar) || !in_tree(screen) || bar == screen) return false;
+  const short active = tree[bar].ob_head;
+  if (!in_tree(active)) return false;
+  const ChildList titles = children(tree, active);
+  for (short i = 0; i < titles.n; ++i) {
+    const OBJECT &t = tree[titles.member[i]];
+    const unsigned type = t.ob_type & 0xFF;
+    if ((type != G_TITLE && type != G_STRING) || t.ob_spec.free_string == nullptr) return false;
+  }
+  // box_of_title pairs the n-th title with the n-th box, also past 64 titles.
+  short t = tree[active].ob_head, b = tree[screen].ob_head;
+  for (int i = 0; t >= 0 && t != active && i < n; ++i, t = tree[t].ob_next, b = tree[b].ob_next)
+    if (!in_tree(b) || b == screen) return false;
+  return true;
+}
+
 }  // namespace
 
 WMENU *wmenu_create(short handle, OBJECT *tree) {
-  WMENU *wm = new (std::nothrow) WMENU;
-  if (!wm) return nullptr;
   int n = 0;
   while (!(tree[n].ob_flags & OF_LASTOB)) ++n;
   ++n;
+  if (!menu_structure(tree, n)) return nullptr;
+  WMENU *wm = new (std::nothrow) WMENU;
+  if (!wm) return nullptr;
   wm->tree = new (std::nothrow) OBJECT[n];
   if (!wm->tree) {
     delete wm;

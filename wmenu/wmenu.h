@@ -8,7 +8,9 @@
 struct WMENU;
 
 // A private shallow copy of tree (texts stay the resource's); null when
-// memory is short. The tree passed in is not changed.
+// memory is short or the tree lacks a menu's structure (a bar and a screen
+// box under the root, a title box with text titles, a box for every title).
+// The tree passed in is not changed.
 WMENU *wmenu_create(short handle, OBJECT *tree);
 void wmenu_delete(WMENU *wm);  // null accepted
 void wmenu_window(WMENU *wm, short handle);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "play.h"
 
@@ -62,6 +64,64 @@ TEST(Start, MissingResourceEndsWithTheToolkitsAlert) {
   std::filesystem::remove_all(g.appdir);
   EXPECT_EQ(r.code, 255) << "the toolkit's exit status -1";
   EXPECT_FALSE(r.has_inf);
+}
+
+namespace {
+
+// REVAZI.RSC compiled from the program's resource source with tree 1, the
+// window menu, replaced; the folder holding it, ending with '/'.
+std::string resource_with_menu(const std::string &tree1) {
+  std::ifstream in(REVAZI_RSD);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string rsd = all.str();
+  const size_t from = rsd.find("tree @1"), to = rsd.find("# ----", from);
+  if (from == std::string::npos || to == std::string::npos) return "";
+  rsd.replace(from, to - from, tree1);
+  char tmpl[] = "/tmp/revazi_e2e_rsc_XXXXXX";
+  const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+  std::ofstream(dir + "menu.rsd") << rsd;
+  const std::string cmd = std::string(RSCC_PATH) + " " + dir + "menu.rsd -o " + dir + "REVAZI.RSC";
+  if (std::system(cmd.c_str()) != 0) return "";
+  std::filesystem::remove(dir + "menu.rsd");
+  return dir;
+}
+
+}  // namespace
+
+// A resource file whose window menu lacks what the program addresses ends
+// the program at start with exit code 1, as a file without the trees does,
+// and touches nothing outside it.
+TEST(Start, ResourceWithAnUnusableWindowMenuEndsWithExit1) {
+  const struct {
+    const char *name, *tree1;
+  } cases[] = {
+      {"menu_too_small",
+       "tree @1\n"
+       "  ibox @0 x=0 y=0 w=80 h=25\n"
+       "    box @1 x=0 y=0 w=80 h=1+2 spec=0x1100\n"
+       "      ibox @2 x=2 y=0 w=8 h=1+3\n"
+       "        title @3 x=0 y=0 w=8 h=1+3 text=\" Revazi \"\n"
+       "    ibox @4 x=0 y=1+3 w=80 h=19\n"
+       "      box @5 x=2 y=0 w=20 h=2 spec=0xFF1100\n"
+       "        string @6 x=0 y=0 w=20 h=1 selectable text=\"  New game       ^N \"\n"
+       "        string @7 x=0 y=1 w=20 h=1 selectable text=\"  Quit           ^Q \"\n\n"},
+      {"menu_without_bar",
+       "tree @1\n"
+       "  box @0 x=0 y=0 w=30 h=25 spec=0x1100\n"
+       "    string @1 x=0 y=0 w=20 h=1 text=\"  a dialog, not a menu \"\n\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Game g = game(std::string("rsc_") + c.name, "640x400x1", "");
+    g.appdir = resource_with_menu(c.tree1);
+    ASSERT_FALSE(g.appdir.empty()) << "the resource compiler failed";
+    Result r = play(g);
+    std::filesystem::remove_all(g.appdir);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(r.has_inf);
+  }
 }
 
 // The board on the screens a player may have; each at both zooms.

@@ -325,6 +325,39 @@ TEST_F(WmenuTest, CreateMakesAPrivateCopyAndLeavesTheTreeUnchanged) {
   wmenu_delete(nullptr);  // accepted
 }
 
+// A tree without what the bar relies on is refused, whatever the resource
+// file held; nothing of it is kept.
+TEST_F(WmenuTest, CreateRefusesATreeWithoutAMenusStructure) {
+  struct Damage {
+    const char *what;
+    void (*apply)(MenuTree &m);
+  } cases[] = {
+      {"a root without children",
+       [](MenuTree &m) { m.tree()[ROOT].ob_head = m.tree()[ROOT].ob_tail = -1; }},
+      {"the bar is the screen box", [](MenuTree &m) { m.tree()[ROOT].ob_tail = m.tree()[ROOT].ob_head; }},
+      {"a bar without a title box", [](MenuTree &m) { m.tree()[1].ob_head = m.tree()[1].ob_tail = -1; }},
+      {"a title that is a box", [](MenuTree &m) { m.tree()[m.title(EDIT)].ob_type = G_BOX; }},
+      {"a title without text", [](MenuTree &m) { m.tree()[m.title(FILE_)].ob_spec.free_string = nullptr; }},
+      {"more titles than boxes",
+       [](MenuTree &m) {
+         OBJECT *t = m.tree();
+         const short screen = t[ROOT].ob_tail, last = m.box(OPTIONS - 1);
+         t[last].ob_next = screen;  // the last title's box is cut off
+         t[screen].ob_tail = last;
+       }},
+  };
+  for (const Damage &d : cases) {
+    SCOPED_TRACE(d.what);
+    MenuTree m(main_menu());
+    d.apply(m);
+    EXPECT_EQ(wmenu_create(-1, m.tree()), nullptr);
+  }
+  MenuTree whole(main_menu());
+  WMENU *ok = wmenu_create(-1, whole.tree());
+  EXPECT_NE(ok, nullptr);
+  wmenu_delete(ok);
+}
+
 TEST_F(WmenuTest, TheBoardAreaIsTheWorkAreaBelowTheBar) {
   make(main_menu());
   const short w = open_window(kWork);
