@@ -103,6 +103,19 @@ int pen_ok(int pen) {
   return pen >= 0 && pen < framebuffer().pens ? pen : BLACK;
 }
 
+// Sets an attribute of workstation handle to value when that lies in lo .. hi,
+// else to fallback; answers the attribute as set, 0 for a bad handle.
+short set_attribute(short handle, int Ws::*attribute, int value, int lo, int hi, int fallback) {
+  Ws *w = get(handle);
+  if (!w) return 0;
+  w->*attribute = value >= lo && value <= hi ? value : fallback;
+  return static_cast<short>(w->*attribute);
+}
+
+short set_pen(short handle, int Ws::*attribute, int pen) {
+  return set_attribute(handle, attribute, pen, 0, framebuffer().pens - 1, BLACK);
+}
+
 Box area_of(const Ws &w) {
   const Framebuffer &fb = framebuffer();
   Box b{0, 0, fb.width - 1, fb.height - 1};
@@ -504,26 +517,29 @@ bool surface_of(const MFDB *m, Surface *out) {
   return true;
 }
 
-// Cuts a copy of w x h pixels from (sx, sy) to (dx, dy) to the source
-// raster and to the destination box; false when nothing is left.
-bool cut_copy(int &sx, int &sy, int &dx, int &dy, int &w, int &h, const Surface &src,
-              const Box &dst) {
+// A raster copy of w x h pixels from (sx, sy) of the source to (dx, dy).
+struct Copy {
+  int sx, sy, dx, dy, w, h;
+};
+
+// The copy that pxy asks for (the source's corners, then the destination's,
+// of which the top left counts), cut to the source raster and to the
+// destination: a memory raster whole, the screen within the workstation's
+// drawing area; false when nothing is left.
+bool copy_of(const Ws &ws, const short pxy[8], const Surface &src, const Surface &dst, Copy *c) {
+  const Box sr = corners(pxy);
+  *c = {sr.x0, sr.y0, std::min(pxy[4], pxy[6]), std::min(pxy[5], pxy[7]), sr.x1 - sr.x0 + 1, sr.y1 - sr.y0 + 1};
+  const Box db = dst.words ? Box{0, 0, dst.w - 1, dst.h - 1} : area_of(ws);
+  if (empty(db)) return false;
   auto cut = [](int &s, int &d, int &n, int slo, int shi, int dlo, int dhi) {
     if (s < slo) d += slo - s, n -= slo - s, s = slo;
     if (d < dlo) s += dlo - d, n -= dlo - d, d = dlo;
     n = std::min(n, shi - s + 1);
     n = std::min(n, dhi - d + 1);
   };
-  cut(sx, dx, w, 0, src.w - 1, dst.x0, dst.x1);
-  cut(sy, dy, h, 0, src.h - 1, dst.y0, dst.y1);
-  return w > 0 && h > 0;
-}
-
-// The destination box of a raster copy: the raster, and for the screen the
-// workstation's drawing area.
-Box dest_box(const Ws &w, const Surface &d) {
-  if (!d.words) return area_of(w);
-  return {0, 0, d.w - 1, d.h - 1};
+  cut(c->sx, c->dx, c->w, 0, src.w - 1, db.x0, db.x1);
+  cut(c->sy, c->dy, c->h, 0, src.h - 1, db.y0, db.y1);
+  return c->w > 0 && c->h > 0;
 }
 
 uint8_t logic(int op, uint8_t sv, uint8_t dv) {
@@ -706,18 +722,14 @@ void vs_clip(short handle, short clip_flag, const short pxy[4]) {
 }
 
 short vswr_mode(short handle, short mode) {
-  Ws *w = host::get(handle);
-  if (!w) return 0;
-  w->mode = mode >= MD_REPLACE && mode <= MD_ERASE ? mode : int{MD_REPLACE};
-  return static_cast<short>(w->mode);
+  return host::set_attribute(handle, &Ws::mode, mode, MD_REPLACE, MD_ERASE, MD_REPLACE);
 }
 
 short vsf_interior(short handle, short style) {
+  const short interior = host::set_attribute(handle, &Ws::interior, style, FIS_HOLLOW, FIS_USER, FIS_HOLLOW);
   Ws *w = host::get(handle);
-  if (!w) return 0;
-  w->interior = style >= FIS_HOLLOW && style <= FIS_USER ? style : int{FIS_HOLLOW};
-  if (w->interior == FIS_HATCH && w->style > 12) w->style = 1;
-  return static_cast<short>(w->interior);
+  if (w && interior == FIS_HATCH && w->style > 12) w->style = 1;
+  return interior;
 }
 
 short vsf_style(short handle, short index) {
@@ -727,11 +739,7 @@ short vsf_style(short handle, short index) {
   return static_cast<short>(w->style);
 }
 
-short vsf_color(short handle, short index) {
-  Ws *w = host::get(handle);
-  if (!w) return 0;
-  return static_cast<short>(w->fill_color = host::pen_ok(index));
-}
+short vsf_color(short handle, short index) { return host::set_pen(handle, &Ws::fill_color, index); }
 
 short vsf_perimeter(short handle, short on) {
   Ws *w = host::get(handle);
@@ -748,26 +756,15 @@ void vsf_udpat(short handle, const short pattern[], short planes) {
 }
 
 short vsl_type(short handle, short style) {
-  Ws *w = host::get(handle);
-  if (!w) return 0;
-  w->line_type = style >= SOLID && style <= USERLINE ? style : int{SOLID};
-  return static_cast<short>(w->line_type);
+  return host::set_attribute(handle, &Ws::line_type, style, SOLID, USERLINE, SOLID);
 }
 
-short vsl_color(short handle, short index) {
-  Ws *w = host::get(handle);
-  if (!w) return 0;
-  return static_cast<short>(w->line_color = host::pen_ok(index));
-}
+short vsl_color(short handle, short index) { return host::set_pen(handle, &Ws::line_color, index); }
 
 // Lines are one pixel wide whatever is asked; the realised width is answered.
 short vsl_width(short handle, short) { return host::get(handle) ? 1 : 0; }
 
-short vst_color(short handle, short index) {
-  Ws *w = host::get(handle);
-  if (!w) return 0;
-  return static_cast<short>(w->text_color = host::pen_ok(index));
-}
+short vst_color(short handle, short index) { return host::set_pen(handle, &Ws::text_color, index); }
 
 void vst_alignment(short handle, short hor, short vert, short *hor_out, short *vert_out) {
   Ws *w = host::get(handle);
@@ -906,11 +903,9 @@ void vrt_cpyfm(short handle, short mode, const short pxy[8], const MFDB *src, co
   if (!w || !pxy || !src || !src->fd_addr || !colours || src->fd_nplanes != 1 ||
       !host::surface_of(src, &sv) || !host::surface_of(dst, &dv))
     return;
-  Box sr = host::corners(pxy);
-  int sx = sr.x0, sy = sr.y0, ww = sr.x1 - sr.x0 + 1, hh = sr.y1 - sr.y0 + 1;
-  int dx = std::min(pxy[4], pxy[6]), dy = std::min(pxy[5], pxy[7]);
-  Box db = host::dest_box(*w, dv);
-  if (host::empty(db) || !host::cut_copy(sx, sy, dx, dy, ww, hh, sv, db)) return;
+  host::Copy c;
+  if (!host::copy_of(*w, pxy, sv, dv, &c)) return;
+  const auto [sx, sy, dx, dy, ww, hh] = c;
   const uint8_t fg = static_cast<uint8_t>(host::pen_ok(colours[0]));
   const uint8_t bg = static_cast<uint8_t>(host::pen_ok(colours[1]));
   const uint16_t *words = sv.words;
@@ -947,11 +942,9 @@ void vro_cpyfm(short handle, short mode, const short pxy[8], const MFDB *src, co
   if (!w || !pxy || !host::surface_of(src, &sv) || !host::surface_of(dst, &dv) ||
       sv.planes != dv.planes)
     return;
-  Box sr = host::corners(pxy);
-  int sx = sr.x0, sy = sr.y0, ww = sr.x1 - sr.x0 + 1, hh = sr.y1 - sr.y0 + 1;
-  int dx = std::min(pxy[4], pxy[6]), dy = std::min(pxy[5], pxy[7]);
-  Box db = host::dest_box(*w, dv);
-  if (host::empty(db) || !host::cut_copy(sx, sy, dx, dy, ww, hh, sv, db)) return;
+  host::Copy c;
+  if (!host::copy_of(*w, pxy, sv, dv, &c)) return;
+  const auto [sx, sy, dx, dy, ww, hh] = c;
   const uint8_t all = static_cast<uint8_t>((1 << dv.planes) - 1);
   // Within one raster, copy in the order that reads each pixel before it is overwritten.
   bool same = sv.words == dv.words;

@@ -26,6 +26,23 @@ int by_rule(int mode, int p, bool bit, int pen, int bg = 0) {
   }
 }
 
+constexpr int kModes[4] = {MD_REPLACE, MD_TRANS, MD_XOR, MD_ERASE};
+
+// One-plane user patterns that reach every branch of a row: mixed bits,
+// rows all set and all clear, and the board's double-size grid.
+struct Pattern {
+  const char *name;
+  uint16_t rows[16];
+};
+const Pattern kPatterns[] = {
+    {"mixed", {0x8001, 0x1234, 0xFEDC, 0x0F0F, 0xA5A5, 0x7FFE, 0x0001, 0x8000, 0x3C3C, 0xC003,
+               0x5A5A, 0x00FF, 0xFF00, 0x1111, 0xEEEE, 0x6DB6}},
+    {"plain rows", {0xFFFF, 0x0000, 0xFFFF, 0x0000, 0x4242, 0xFFFF, 0x0000, 0x0000, 0xFFFF, 0xFFFF,
+                    0x0000, 0x8181, 0xFFFF, 0x0000, 0x1001, 0xFFFF}},
+    {"grid", {0xC0C0, 0xC0C0, 0x3030, 0x3030, 0x0C0C, 0x0C0C, 0x0303, 0x0303, 0xC0C0, 0xC0C0,
+              0x3030, 0x3030, 0x0C0C, 0x0C0C, 0x0303, 0x0303}},
+};
+
 class VdiFill : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -53,6 +70,14 @@ class VdiFill : public ::testing::TestWithParam<int> {
     for (int i = 0; i < W * H; ++i) p[i] = static_cast<uint8_t>((i * 7 + i / W * 3 + (i >> 5)) % pens);
     before.assign(p, p + W * H);
   }
+  // A one-plane user pattern in a pen for the fills that follow.
+  void user_pattern(const Pattern &pat, int pen) {
+    short words[16];
+    for (int i = 0; i < 16; ++i) words[i] = static_cast<short>(pat.rows[i]);
+    vsf_udpat(vh, words, 1);
+    vsf_interior(vh, FIS_USER);
+    vsf_color(vh, static_cast<short>(pen));
+  }
   int pix(int x, int y) const { return host::framebuffer().pixels[y * W + x]; }
   int was(int x, int y) const { return before[static_cast<size_t>(y) * W + x]; }
 
@@ -74,34 +99,13 @@ class VdiFill : public ::testing::TestWithParam<int> {
   std::vector<uint8_t> before;
 };
 
-constexpr int kModes[4] = {MD_REPLACE, MD_TRANS, MD_XOR, MD_ERASE};
-
-// One-plane user patterns that reach every branch of a row: mixed bits,
-// rows all set and all clear, and the board's double-size grid.
-struct Pattern {
-  const char *name;
-  uint16_t rows[16];
-};
-const Pattern kPatterns[] = {
-    {"mixed", {0x8001, 0x1234, 0xFEDC, 0x0F0F, 0xA5A5, 0x7FFE, 0x0001, 0x8000, 0x3C3C, 0xC003,
-               0x5A5A, 0x00FF, 0xFF00, 0x1111, 0xEEEE, 0x6DB6}},
-    {"plain rows", {0xFFFF, 0x0000, 0xFFFF, 0x0000, 0x4242, 0xFFFF, 0x0000, 0x0000, 0xFFFF, 0xFFFF,
-                    0x0000, 0x8181, 0xFFFF, 0x0000, 0x1001, 0xFFFF}},
-    {"grid", {0xC0C0, 0xC0C0, 0x3030, 0x3030, 0x0C0C, 0x0C0C, 0x0303, 0x0303, 0xC0C0, 0xC0C0,
-              0x3030, 0x3030, 0x0C0C, 0x0C0C, 0x0303, 0x0303}},
-};
-
 TEST_P(VdiFill, UserPatternAtEveryPhaseAndWidthInEveryMode) {
   const int xs[] = {0, 1, 7, 8, 15, 17, 63, 65};
   const int widths[] = {1, 2, 7, 8, 9, 17, 64, 65, 129};
   const int heights[] = {1, 2, 19};
   const int pen = pens > 2 ? pens - 2 : 1;
-  vsf_interior(vh, FIS_USER);
-  vsf_color(vh, static_cast<short>(pen));
   for (const Pattern &pat : kPatterns) {
-    short words[16];
-    for (int i = 0; i < 16; ++i) words[i] = static_cast<short>(pat.rows[i]);
-    vsf_udpat(vh, words, 1);
+    user_pattern(pat, pen);
     for (int mode : kModes) {
       vswr_mode(vh, static_cast<short>(mode));
       for (int x0 : xs)
@@ -154,11 +158,8 @@ TEST_P(VdiFill, StandardPatternsAreAlignedToTheScreen) {
 }
 
 TEST_P(VdiFill, ClipCutsFillsAtAnyColumn) {
-  short pat[16];
-  for (int i = 0; i < 16; ++i) pat[i] = static_cast<short>(kPatterns[0].rows[i]);
-  vsf_udpat(vh, pat, 1);
-  vsf_interior(vh, FIS_USER);
-  vsf_color(vh, 1);
+  const uint16_t *pat = kPatterns[0].rows;
+  user_pattern(kPatterns[0], 1);
   for (int mode : kModes) {
     vswr_mode(vh, static_cast<short>(mode));
     for (int cx0 : {0, 5, 66})
@@ -184,12 +185,9 @@ TEST_P(VdiFill, ClipCutsFillsAtAnyColumn) {
 
 TEST_P(VdiFill, PolygonSpansFollowThePattern) {
   // A wide triangle: each row is one span of a different length and start.
-  short pat[16];
-  for (int i = 0; i < 16; ++i) pat[i] = static_cast<short>(kPatterns[0].rows[i]);
-  vsf_udpat(vh, pat, 1);
-  vsf_interior(vh, FIS_USER);
+  const uint16_t *pat = kPatterns[0].rows;
+  user_pattern(kPatterns[0], 1);
   vsf_perimeter(vh, 0);
-  vsf_color(vh, 1);
   for (int mode : kModes) {
     scatter();
     vswr_mode(vh, static_cast<short>(mode));
