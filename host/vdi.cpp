@@ -313,18 +313,30 @@ void pattern_rows(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1, c
 }
 
 // A narrow one-plane pattern fill (at most 7 pixels wide) of more than one
-// row: each column's 16 pattern bits make one word, and the pixels are set
-// one by one, so a tall thin box (a grid line) costs about a store a pixel.
+// row: each column's 16 pattern bits make one word, and the rows are taken
+// by pattern row, every 16th at a time, leaving out the pattern rows that
+// change nothing in this mode; so a tall thin box (a grid line) costs about
+// a store a changed pixel.
 template <int Mode>
 void pattern_columns(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1, const Fill &f) {
   const uint8_t pen = static_cast<uint8_t>(f.pen);
   const int n = x1 - x0 + 1;
   unsigned column[7] = {};  // bit r: the pattern's row r at column x0 + i
-  for (int i = 0; i < n; ++i)
+  unsigned any = 0, all = 0xFFFF;
+  for (int i = 0; i < n; ++i) {
     for (int r = 0; r < 16; ++r) column[i] |= (f.rows[r] >> (15 - ((x0 + i) & 15)) & 1u) << r;
-  for (int y = y0; y <= y1; ++y, row += stride) {
-    uint8_t *p = row + x0;
-    for (int i = 0; i < n; ++i) put<Mode>(p[i], column[i] >> (y & 15) & 1, pen, f.top);
+    any |= column[i];
+    all &= column[i];
+  }
+  // The pattern rows that change a pixel: the transparent modes leave the
+  // clear bits (MD_ERASE the set bits) alone.
+  const unsigned rows = Mode == MD_TRANS || Mode == MD_XOR ? any : Mode == MD_ERASE ? ~all & 0xFFFF : 0xFFFF;
+  for (int r = 0; r < 16; ++r) {
+    if (!(rows >> r & 1)) continue;
+    const int first = y0 + ((r - y0) & 15);  // the first row from y0 on that shows pattern row r
+    uint8_t *p = row + static_cast<size_t>(first - y0) * stride + x0;
+    for (int y = first; y <= y1; y += 16, p += 16 * stride)
+      for (int i = 0; i < n; ++i) put<Mode>(p[i], column[i] >> r & 1, pen, f.top);
   }
 }
 
