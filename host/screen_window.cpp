@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 
 #include "host/lower.h"
@@ -109,6 +110,17 @@ bool open_window(const Config &config, std::string *error) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("GEMHOST_DISPLAY=window, but no display can be opened (") + SDL_GetError() +
              "); to run without a window, set GEMHOST_DISPLAY=headless";
+    return false;
+  }
+  // Without a display SDL falls back to drivers that show nothing; a window
+  // nobody can see is no window, unless SDL_VIDEODRIVER asked for one.
+  const char *driver = SDL_GetCurrentVideoDriver();
+  const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+      !(asked && !SDL_strcasecmp(asked, driver))) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    *error = "GEMHOST_DISPLAY=window, but no display can be opened (no X11 or Wayland display is "
+             "reachable); to run without a window, set GEMHOST_DISPLAY=headless";
     return false;
   }
   int scale = config.scale;

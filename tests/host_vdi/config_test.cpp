@@ -122,19 +122,26 @@ TEST_F(Env, BootEndsWithStatusTwoOnABadScript) {
   rmdir(dir);
 }
 
+// With X11 asked for, and with SDL left to choose: SDL then falls back to its
+// offscreen driver, which shows nothing and must count as no display.
 TEST_F(Env, WindowWithoutDisplaySaysHowToRunHeadless) {
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  host::Config c;
-  c.width = 640;
-  c.height = 400;
-  c.planes = 1;
-  std::string error;
-  EXPECT_FALSE(host::try_boot(c, &error));
-  EXPECT_NE(error.find("GEMHOST_DISPLAY=headless"), std::string::npos) << error;
-  EXPECT_FALSE(host::booted());
-  EXPECT_EXIT(host::boot_with(c), ::testing::ExitedWithCode(2), "GEMHOST_DISPLAY=headless");
+  for (const char *driver : {"x11", static_cast<const char *>(nullptr)}) {
+    SCOPED_TRACE(driver ? driver : "SDL's choice");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    if (driver) setenv("SDL_VIDEODRIVER", driver, 1);
+    else unsetenv("SDL_VIDEODRIVER");
+    host::Config c;
+    c.width = 640;
+    c.height = 400;
+    c.planes = 1;
+    std::string error;
+    EXPECT_FALSE(host::try_boot(c, &error));
+    EXPECT_NE(error.find("GEMHOST_DISPLAY=headless"), std::string::npos) << error;
+    EXPECT_FALSE(host::booted());
+    EXPECT_EXIT(host::boot_with(c), ::testing::ExitedWithCode(2), "GEMHOST_DISPLAY=headless");
+  }
+  unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST_F(Env, HeadlessBootPicksTheFontByScreenHeight) {
