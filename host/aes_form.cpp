@@ -131,7 +131,7 @@ short mt_form_alert(short default_button, const char *alert_text, short *) {
     ic.ob_spec.index = static_cast<long>(static_cast<uint32_t>(icon_char[a.icon]) << 24 |
                                          0x00011180u);
   }
-  for (int i = 0; i < a.nlines; ++i) {
+  for (int i = 0; i < a.nlines && i < kLines; ++i) {
     OBJECT &l = add(G_STRING, static_cast<short>(text_x), static_cast<short>(fh * (1 + i)),
                     static_cast<short>(std::strlen(a.lines[i]) * fw), static_cast<short>(fh));
     l.ob_spec.free_string = a.lines[i];

@@ -151,7 +151,9 @@ bool parse_line(const std::string &raw, Command *c, std::string *why) {
   while (in >> word) {
     long long n;
     if (!number(word, &n)) {
-      *why = "'" + shown(word) + "' is not a number";
+      *why = shown(word);
+      *why += "' is not a number";
+      why->insert(0, 1, '\'');
       return false;
     }
     v.push_back(n);
