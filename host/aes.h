@@ -186,6 +186,9 @@ bool menu_hover(int x, int y);
 void draw_desktop(const GRECT &clip);
 void draw_strip(const GRECT &clip);  // the program's bar or the host's strip
 bool strip_press(int x, int y);
+// Opens the palette row until a swatch is dragged somewhere or a press
+// elsewhere closes it.
+void open_palette();
 void deliver_drop(int x, int y, int pen);
 
 }  // namespace aes

@@ -163,6 +163,8 @@ bool strip_press(int x, int y) {
   return true;
 }
 
+void open_palette() { run_palette(); }
+
 void deliver_drop(int x, int y, int pen) {
   if (window_at(x, y) <= 0) return;  // the desktop takes no colours
   short msg[8] = {kColourDrop, -1, 0, static_cast<short>(x), static_cast<short>(y),

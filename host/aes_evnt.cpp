@@ -129,6 +129,9 @@ void take(const RawEvent &e) {
     case EventKind::Term:
       term();
       break;
+    case EventKind::Palette:
+      if (manager) open_palette();
+      break;
   }
 }
 
@@ -221,6 +224,8 @@ bool next_raw(RawEvent *e) {
       case EventKind::Term:
         term();
         return false;
+      case EventKind::Palette:  // the palette is not opened from inside the AES's own loops
+        break;
     }
   }
 }

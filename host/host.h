@@ -106,7 +106,9 @@ bool clock_is_virtual();
 
 // ---------------------------------------------------------------- input
 
-enum class EventKind : uint8_t { Key, Move, Button, Message, Drop, Term };
+// Palette: a person asked for the host's colour palette (a host key), which
+// opens below the right end of the top strip whatever the strip shows.
+enum class EventKind : uint8_t { Key, Move, Button, Message, Drop, Term, Palette };
 
 struct RawEvent {
   EventKind kind;

@@ -237,7 +237,18 @@ void handle(const SDL_Event &e) {
     case SDL_KEYUP: {
       uint16_t ks = kstate_of(e.key.keysym.mod);
       set_keyboard_state(ks);
-      int scan = scan_of_sdl(e.key.keysym.scancode);
+      const SDL_Scancode code = e.key.keysym.scancode;
+      if (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_APPLICATION) {
+        // The host's own keys: they open the colour palette.
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+          RawEvent ev{EventKind::Palette};
+          ev.x = mouse_x();
+          ev.y = mouse_y();
+          push_event(ev);
+        }
+        break;
+      }
+      int scan = scan_of_sdl(code);
       if (e.type == SDL_KEYDOWN && scan) {
         RawEvent ev{EventKind::Key};
         ev.key = key_code(scan, ks, e.key.keysym.mod & KMOD_CAPS);

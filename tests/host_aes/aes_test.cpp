@@ -1010,6 +1010,40 @@ TEST_F(Palette, DraggedPenReachesTheWindowUnderTheDrop) {
   mt_wind_delete(h, aes_global);
 }
 
+// With one application the strip is the program's menu bar and shows no
+// palette icon: the host's palette key opens the row all the same.
+class SinglePalette : public Palette {
+ protected:
+  void SetUp() override { boot(1024, 768, 8, true); }
+};
+
+TEST_F(SinglePalette, PaletteKeyOpensTheRowAndADraggedPenReachesTheWindow) {
+  short h = open(NAME | MOVER, {200, 200, 300, 200});
+  messages();
+  host::Framebuffer &fb = host::framebuffer();
+  std::vector<uint8_t> before(fb.pixels, fb.pixels + fb.width * fb.height);
+  raw(host::EventKind::Palette, 0, 0);
+  drag(swatch_x(3), swatch_y(), 320, 280);
+  std::vector<Msg> m = actions();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(static_cast<unsigned short>(m[0][0]), 0xC010);
+  EXPECT_EQ(m[0][3], 320);
+  EXPECT_EQ(m[0][4], 280);
+  EXPECT_EQ(m[0][5], 3);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), fb.pixels));
+  // The key while the program holds mouse control is not the window
+  // manager's: nothing opens, and the press goes to the program.
+  mt_wind_update(BEG_MCTRL, aes_global);
+  raw(host::EventKind::Palette, 0, 0);
+  click(swatch_x(3), swatch_y());
+  short mx, my, bs, ks;
+  EXPECT_EQ(mt_evnt_button(1, 1, 1, &mx, &my, &bs, &ks, aes_global), 1);
+  EXPECT_EQ(mx, swatch_x(3));
+  mt_wind_update(END_MCTRL, aes_global);
+  EXPECT_TRUE(actions().empty());
+  mt_wind_delete(h, aes_global);
+}
+
 TEST_F(Aes, FormAlertAnswersClicksAndReturn) {
   host::Framebuffer &fb = host::framebuffer();
   std::vector<uint8_t> before(fb.pixels, fb.pixels + fb.width * fb.height);
