@@ -12,38 +12,17 @@
 #include <vector>
 
 #include "game/game.h"
+#include "tests/game/positions.h"
 #include "tests/game/snapshot.h"
 
 namespace {
 
-using Cells = std::vector<std::pair<int, int>>;
-
-struct Position {
-  int px, py;
-  Cells zyrok;
-  Cells rubble;
-};
-
-void set_up(const Position &p) {
-  game_seed(1);
-  game_new();
-  game_test_board(p.px, p.py);
-  for (auto [x, y] : p.zyrok) game_test_zyrok(x, y);
-  for (auto [x, y] : p.rubble) game_test_rubble(x, y);
-}
-
 Cells times(int n, std::pair<int, int> cell) { return Cells(static_cast<size_t>(n), cell); }
-
-enum Action { WAIT, STEP, SCREWDRIVER };
 
 struct Act {
   Action action;
   int dx, dy;
   int result;
-};
-
-struct CellIs {
-  int x, y, code;
 };
 
 struct CellsCase {
@@ -97,7 +76,7 @@ TEST_P(CellsFollow, TheTable) {
   set_up(c.pos);
   for (size_t i = 0; i < c.acts.size(); ++i) {
     const Act &a = c.acts[i];
-    int r = a.action == SCREWDRIVER ? game_screwdriver() : game_move(a.dx, a.dy);
+    int r = act(a.action, a.dx, a.dy);
     ASSERT_EQ(r, a.result) << "action " << i << "\n" << describe(take_snapshot());
   }
   Snapshot s = take_snapshot();
@@ -109,13 +88,7 @@ TEST_P(CellsFollow, TheTable) {
   if (testing::Test::HasFailure()) ADD_FAILURE() << describe(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, CellsFollow, testing::ValuesIn(cells_cases),
-                         [](const testing::TestParamInfo<CellsCase> &i) {
-                           std::string n;
-                           for (const char *p = i.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Positions, CellsFollow, testing::ValuesIn(cells_cases), CaseName());
 
 // Cells showing a pursuer.
 std::set<std::pair<int, int>> zyrok_cells(const Snapshot &s) {
@@ -166,15 +139,6 @@ TEST(CellsFollow, SetUpsForgetTheOldBoard) {
     EXPECT_EQ(s.revazi, 10);
     EXPECT_EQ(s.count(PIECE_ZYROK), 10);
   }
-}
-
-// Pursuers on the cells around (x, y), (x, y) included.
-int zyrok_around(const Snapshot &s, int x, int y) {
-  int n = 0;
-  for (int cy = y - 1; cy <= y + 1; ++cy)
-    for (int cx = x - 1; cx <= x + 1; ++cx)
-      n += cx >= 0 && cx < GAME_W && cy >= 0 && cy < GAME_H && s.cell(cx, cy) == PIECE_ZYROK;
-  return n;
 }
 
 // Random games of a player who mostly steps where no pursuer can reach him:

@@ -11,41 +11,10 @@
 #include <vector>
 
 #include "game/game.h"
+#include "tests/game/positions.h"
 #include "tests/game/snapshot.h"
 
 namespace {
-
-using Cells = std::vector<std::pair<int, int>>;
-
-struct Position {
-  int px, py;
-  Cells zyrok;
-  Cells rubble;
-};
-
-enum Action { WAIT, STEP, TELEPORT, SCREWDRIVER };
-
-struct CellIs {
-  int x, y, code;
-};
-
-void set_up(const Position &p) {
-  game_seed(1);
-  game_new();
-  game_test_board(p.px, p.py);
-  for (auto [x, y] : p.zyrok) game_test_zyrok(x, y);
-  for (auto [x, y] : p.rubble) game_test_rubble(x, y);
-}
-
-int act(Action a, int dx = 0, int dy = 0) {
-  switch (a) {
-    case WAIT: return game_move(0, 0);
-    case STEP: return game_move(dx, dy);
-    case TELEPORT: return game_teleport();
-    case SCREWDRIVER: return game_screwdriver();
-  }
-  return -1;
-}
 
 // The eight cells around (x, y).
 Cells ring(int x, int y) {
@@ -154,13 +123,7 @@ TEST_P(Turn, Resolves) {
   if (testing::Test::HasFailure()) ADD_FAILURE() << describe(before) << "\n" << describe(after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, Turn, testing::ValuesIn(turn_cases),
-                         [](const testing::TestParamInfo<TurnCase> &i) {
-                           std::string n;
-                           for (const char *p = i.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Positions, Turn, testing::ValuesIn(turn_cases), CaseName());
 
 TEST(Turn, MoveListIsInTableOrder) {
   set_up({15, 10, {{15, 2}, {2, 10}, {20, 4}}, {}});
@@ -231,13 +194,7 @@ TEST_P(Refusal, ChangesNothing) {
   EXPECT_EQ(take_snapshot(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, Refusal, testing::ValuesIn(refusal_cases),
-                         [](const testing::TestParamInfo<RefusalCase> &i) {
-                           std::string n;
-                           for (const char *p = i.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Positions, Refusal, testing::ValuesIn(refusal_cases), CaseName());
 
 // Every action, for states in which all are refused.
 void expect_all_refused() {
@@ -512,15 +469,6 @@ TEST(Seed, FirstCellOfSeedOne) {
 }
 
 // ---------------------------------------------------------------- random games
-
-// Pursuers on the cells around (x, y) in the snapshot.
-int zyrok_around(const Snapshot &s, int x, int y) {
-  int n = 0;
-  for (int cy = y - 1; cy <= y + 1; ++cy)
-    for (int cx = x - 1; cx <= x + 1; ++cx)
-      if (cx >= 0 && cx < GAME_W && cy >= 0 && cy < GAME_H && s.cell(cx, cy) == PIECE_ZYROK) ++n;
-  return n;
-}
 
 // A player who looks ahead one turn: a step to a free cell with no pursuer
 // next to it, else the screwdriver while pursuers are close, else a teleport.
