@@ -11,6 +11,7 @@
 
 #include "host/lower.h"
 #include "platform/gem.h"
+#include "headless_screen.h"
 
 namespace {
 
@@ -43,27 +44,8 @@ const Pattern kPatterns[] = {
               0x3030, 0x3030, 0x0C0C, 0x0C0C, 0x0303, 0x0303}},
 };
 
-class VdiFill : public ::testing::TestWithParam<int> {
+class VdiFill : public HeadlessScreen<W, H> {
  protected:
-  void SetUp() override {
-    host::Config c;
-    c.display = host::Display::Headless;
-    c.width = W;
-    c.height = H;
-    c.planes = GetParam();
-    std::string error;
-    ASSERT_TRUE(host::try_boot(c, &error)) << error;
-    vh = host::vdi_screen_handle();
-    short in[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}, out[57];
-    v_opnvwk(in, &vh, out);
-    ASSERT_GT(vh, 1);
-    pens = 1 << GetParam();
-  }
-  void TearDown() override {
-    v_clsvwk(vh);
-    host::shutdown();
-  }
-
   // Every pen, scattered, so that each mode meets each pen at each phase.
   void scatter() {
     uint8_t *p = host::framebuffer().pixels;
@@ -94,8 +76,6 @@ class VdiFill : public ::testing::TestWithParam<int> {
         }
   }
 
-  short vh = 0;
-  int pens = 2;
   std::vector<uint8_t> before;
 };
 

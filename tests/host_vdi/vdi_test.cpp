@@ -8,32 +8,14 @@
 
 #include "host/lower.h"
 #include "platform/gem.h"
+#include "headless_screen.h"
 
 namespace {
 
 constexpr int W = 64, H = 48;
 
-class Vdi : public ::testing::TestWithParam<int> {
+class Vdi : public HeadlessScreen<W, H> {
  protected:
-  void SetUp() override {
-    host::Config c;
-    c.display = host::Display::Headless;
-    c.width = W;
-    c.height = H;
-    c.planes = GetParam();
-    std::string error;
-    ASSERT_TRUE(host::try_boot(c, &error)) << error;
-    vh = host::vdi_screen_handle();
-    short in[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
-    v_opnvwk(in, &vh, out);
-    ASSERT_GT(vh, 1);
-    pens = 1 << GetParam();
-  }
-  void TearDown() override {
-    v_clsvwk(vh);
-    host::shutdown();
-  }
-
   static int pix(int x, int y) { return host::framebuffer().pixels[y * W + x]; }
   // The screen as rows of characters: '.' pen 0, '#' pen 1, other pens as digits/letters.
   static std::string rows(int x0, int y0, int w, int h) {
@@ -61,10 +43,6 @@ class Vdi : public ::testing::TestWithParam<int> {
     vr_recfl(vh, p);
   }
   int colour() const { return pens > 2 ? 2 : 1; }  // a pen that is neither white nor black where there is one
-
-  short vh = 0;
-  short out[57] = {};
-  int pens = 2;
 };
 
 TEST_P(Vdi, WorkstationReportsTheScreen) {

@@ -1,0 +1,39 @@
+// A headless screen of Width x Height pixels with as many planes as the
+// test's parameter, booted for each test with a virtual workstation open on
+// it: vh is its handle, out what opening it answered, pens the pens of the
+// depth.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/lower.h"
+#include "platform/gem.h"
+
+template <int Width, int Height>
+class HeadlessScreen : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    host::Config c;
+    c.display = host::Display::Headless;
+    c.width = Width;
+    c.height = Height;
+    c.planes = GetParam();
+    std::string error;
+    ASSERT_TRUE(host::try_boot(c, &error)) << error;
+    vh = host::vdi_screen_handle();
+    short in[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+    v_opnvwk(in, &vh, out);
+    ASSERT_GT(vh, 1);
+    pens = 1 << GetParam();
+  }
+  void TearDown() override {
+    v_clsvwk(vh);
+    host::shutdown();
+  }
+
+  short vh = 0;
+  short out[57] = {};
+  int pens = 2;
+};
