@@ -6,21 +6,9 @@
 # window.
 #   window_view.sh REVAZI_EXE REVAZI_RSC OUTPUT_DIR
 set -uo pipefail
-exe=$1 rsc=$2 out=$3
-rm -rf "$out" && mkdir -p "$out"
-app=$(mktemp -d)
-trap 'rm -rf "$app"' EXIT
-cp "$rsc" "$app/"
-
-# On a failure the program is asked to end (SIGTERM is its AP_TERM) and, if
-# it has not after three seconds, killed, so that xvfb-run can return.
-stop() {
-  [ -n "${pid:-}" ] || return 0
-  kill "$pid" 2>/dev/null
-  for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
-}
-fail() { echo "window view test: $*" >&2; stop; exit 1; }
+window_test_name="window view test"
+# shellcheck source=tests/support/window_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/window_lib.sh" "$@"
 
 cat >"$app/view.script" <<EOF
 wait 300
@@ -46,14 +34,7 @@ GEMHOST_DISPLAY=window GEMHOST_SCREEN=1024x768x8 GEMHOST_SCALE=1 GEMHOST_APPDIR=
   GEMHOST_SCRIPT="$app/view.script" "$exe" </dev/null 2>"$out/stderr.txt" &
 pid=$!
 
-wid=
-for _ in $(seq 1 300); do
-  wid=$(xdotool search --pid "$pid" 2>/dev/null | head -1)
-  [ -n "$wid" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended at start: $(cat "$out/stderr.txt")"
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window appeared"
+wait_for_window "no window appeared" "$out/stderr.txt"
 
 # The first picture, while the script pauses before the zoom.
 for _ in $(seq 1 100); do [ -s machine_zoom1.png ] && break; sleep 0.05; done
@@ -67,11 +48,7 @@ sleep 0.5
 import -window "$wid" window_zoom2.png || fail "no screenshot of the window"
 
 xdotool key --window "$wid" ctrl+q
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "Control+Q did not end the program"
+wait_for_end "Control+Q did not end the program"
 
 for shot in zoom1 zoom2; do
   diff=$(compare -metric AE "machine_$shot.png" "window_$shot.png" null: 2>&1)

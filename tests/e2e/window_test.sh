@@ -4,35 +4,16 @@
 # file the run leaves behind.
 #   window_test.sh REVAZI_EXE REVAZI_RSC OUTPUT_DIR
 set -uo pipefail
-exe=$1 rsc=$2 out=$3
-rm -rf "$out" && mkdir -p "$out"
-app=$(mktemp -d)
-trap 'rm -rf "$app"' EXIT
-cp "$rsc" "$app/"
-
-# On a failure the program is asked to end (SIGTERM is its AP_TERM) and, if
-# it has not after three seconds, killed, so that xvfb-run can return.
-stop() {
-  [ -n "${pid:-}" ] || return 0
-  kill "$pid" 2>/dev/null
-  for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
-}
-fail() { echo "window test: $*" >&2; stop; exit 1; }
+window_test_name="window test"
+# shellcheck source=tests/support/window_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/window_lib.sh" "$@"
 
 cd "$out"
 GEMHOST_DISPLAY=window GEMHOST_SCREEN=640x400x4 GEMHOST_SCALE=1 GEMHOST_APPDIR="$app/" \
   "$exe" </dev/null 2>"$out/stderr.txt" &
 pid=$!
 
-wid=
-for _ in $(seq 1 300); do
-  wid=$(xdotool search --pid "$pid" 2>/dev/null | head -1)
-  [ -n "$wid" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended at start: $(cat "$out/stderr.txt")"
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window appeared"
+wait_for_window "no window appeared" "$out/stderr.txt"
 xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 xdotool windowmove "$wid" 0 0
 sleep 1
@@ -73,11 +54,7 @@ import -window root "$out/04_dropped.png"
 
 # Control+Q ends the program, which saves the grid.
 xdotool key ctrl+q
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "Control+Q did not end the program"
+wait_for_end "Control+Q did not end the program"
 wait "$pid"
 code=$?
 [ "$code" -eq 0 ] || fail "exit code $code: $(cat "$out/stderr.txt")"
@@ -97,22 +74,12 @@ cp "$app/REVAZI.INF" "$out/REVAZI.INF.first"
 GEMHOST_DISPLAY=window GEMHOST_SCREEN=640x400x4 GEMHOST_SCALE=1 GEMHOST_APPDIR="$app/" \
   "$exe" </dev/null 2>"$out/stderr2.txt" &
 pid=$!
-wid=
-for _ in $(seq 1 300); do
-  wid=$(xdotool search --pid "$pid" 2>/dev/null | head -1)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window on the second run"
+wait_for_window "no window on the second run"
 xdotool windowmove "$wid" 0 0
 sleep 1
 import -window root "$out/05_restarted.png"
 kill -TERM "$pid"
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "SIGTERM did not end the program"
+wait_for_end "SIGTERM did not end the program"
 wait "$pid"
 code=$?
 [ "$code" -eq 0 ] || fail "exit code $code after SIGTERM: $(cat "$out/stderr2.txt")"
