@@ -152,6 +152,19 @@ INSTANTIATE_TEST_SUITE_P(Screens, Boards,
                                          Screen{"1024x768x8", "1024x768x8", ""}),
                          [](const auto &i) { return std::string(i.param.name); });
 
+// A run through every menu entry: each screenshot differs from the one
+// before it, and the settings file is valid and keeps the grid and double
+// size that the run chose last.
+template <size_t N>
+void expect_every_step_shown(const Result &r, const char *const (&steps)[N]) {
+  for (size_t i = 1; i < N; ++i)
+    EXPECT_TRUE(differ(shot(r, steps[i - 1]), shot(r, steps[i])))
+        << steps[i] << " shows no change";
+  EXPECT_TRUE(valid_inf(r.inf)) << r.inf;
+  EXPECT_TRUE(has(r.inf, "grid=1"));
+  EXPECT_TRUE(has(r.inf, "zoom=2"));
+}
+
 TEST(Menus, EveryEntryByMouse) {
   Result r = play(game("menus_mouse", "640x400x1", "menus_mouse.script"));
   EXPECT_EQ(r.code, 0) << r.err;
@@ -160,12 +173,7 @@ TEST(Menus, EveryEntryByMouse) {
                          "03_teleport.png", "04_screwdriver.png", "05_keys.png",
                          "06_about.png",  "07_about_closed.png", "08_question.png",
                          "09_kept.png",   "10_laststand.png", "11_zoom.png"};
-  for (size_t i = 1; i < std::size(steps); ++i)
-    EXPECT_TRUE(differ(shot(r, steps[i - 1]), shot(r, steps[i])))
-        << steps[i] << " shows no change";
-  EXPECT_TRUE(valid_inf(r.inf)) << r.inf;
-  EXPECT_TRUE(has(r.inf, "grid=1"));
-  EXPECT_TRUE(has(r.inf, "zoom=2"));
+  expect_every_step_shown(r, steps);
   EXPECT_GT(best_of(r.inf), 0) << "the screwdriver scored";
 }
 
@@ -177,12 +185,7 @@ TEST(Menus, EveryEntryByKeyboard) {
                          "03_shortcuts.png", "04_keys.png", "05_about.png",
                          "06_question.png", "07_new_game.png", "08_f10.png",
                          "09_teleport.png", "10_laststand.png", "11_zoom.png"};
-  for (size_t i = 1; i < std::size(steps); ++i)
-    EXPECT_TRUE(differ(shot(r, steps[i - 1]), shot(r, steps[i])))
-        << steps[i] << " shows no change";
-  EXPECT_TRUE(valid_inf(r.inf)) << r.inf;
-  EXPECT_TRUE(has(r.inf, "grid=1"));
-  EXPECT_TRUE(has(r.inf, "zoom=2"));
+  expect_every_step_shown(r, steps);
 }
 
 TEST(Game, CaughtThenNewGame) {
