@@ -28,14 +28,21 @@ namespace {
 
 using Msg = std::array<short, 8>;
 
+// A headless screen of w x h pixels and the given planes; the rest as the
+// host's defaults.
+host::Config headless(int w, int h, int planes) {
+  host::Config c;
+  c.display = host::Display::Headless;
+  c.width = w;
+  c.height = h;
+  c.planes = planes;
+  return c;
+}
+
 class Aes : public ::testing::Test {
  protected:
   void boot(int w, int h, int planes, bool single = false) {
-    host::Config c;
-    c.display = host::Display::Headless;
-    c.width = w;
-    c.height = h;
-    c.planes = planes;
+    host::Config c = headless(w, h, planes);
     c.virtual_clock = true;
     c.single = single;
     host::boot_with(c);
@@ -138,11 +145,7 @@ TEST_F(Aes, GlobalArrayAndInquiries) {
 }
 
 TEST(AesConfig, OldVersionWithoutAgiHasNoGetinfo) {
-  host::Config c;
-  c.display = host::Display::Headless;
-  c.width = 640;
-  c.height = 400;
-  c.planes = 1;
+  host::Config c = headless(640, 400, 1);
   c.aes_version = 0x0340;
   c.agi = false;
   c.single = true;
@@ -921,11 +924,7 @@ struct MenuTree {
 };
 
 TEST(AesMenu, ChoosingAnEntrySendsMnSelected) {
-  host::Config c;
-  c.display = host::Display::Headless;
-  c.width = 640;
-  c.height = 400;
-  c.planes = 1;
+  host::Config c = headless(640, 400, 1);
   c.virtual_clock = true;
   c.single = true;
   host::boot_with(c);
