@@ -2,19 +2,20 @@
 #include "play.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include <gtest/gtest.h>
+
+#include "../support/png_rgb.h"
 
 namespace fs = std::filesystem;
 
@@ -116,18 +117,11 @@ Result play(const Game &g) {
 }
 
 bool load_png(const std::string &path, Image *out) {
-  png_image img;
-  std::memset(&img, 0, sizeof img);
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-  img.format = PNG_FORMAT_RGB;
-  out->w = static_cast<int>(img.width);
-  out->h = static_cast<int>(img.height);
-  out->rgb.resize(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, out->rgb.data(), 0, nullptr)) {
-    png_image_free(&img);
-    return false;
-  }
+  test_support::RgbPicture picture;
+  if (!test_support::read_png_rgb(path, &picture)) return false;
+  out->w = static_cast<int>(picture.w);
+  out->h = static_cast<int>(picture.h);
+  out->rgb = std::move(picture.rgb);
   return true;
 }
 

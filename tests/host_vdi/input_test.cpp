@@ -13,6 +13,7 @@
 
 #include "host/lower.h"
 #include "platform/gem.h"
+#include "../support/png_rgb.h"
 
 extern "C" time_t __wrap_time(time_t *);
 extern "C" clock_t __wrap_clock(void);
@@ -314,16 +315,13 @@ TEST_F(Machine, ScreenshotIsTheScreenInRgb) {
   }
   std::string path = dir + "/round.png";
   ASSERT_TRUE(host::screenshot(path));
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-  EXPECT_EQ(image.width, 320u);
-  EXPECT_EQ(image.height, 200u);
-  EXPECT_EQ(image.format & PNG_FORMAT_FLAG_COLOR, PNG_FORMAT_FLAG_COLOR);
-  EXPECT_EQ(image.format & PNG_FORMAT_FLAG_ALPHA, 0u);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  test_support::RgbPicture picture;
+  ASSERT_TRUE(test_support::read_png_rgb(path, &picture));
+  EXPECT_EQ(picture.w, 320u);
+  EXPECT_EQ(picture.h, 200u);
+  EXPECT_EQ(picture.format & PNG_FORMAT_FLAG_COLOR, PNG_FORMAT_FLAG_COLOR);
+  EXPECT_EQ(picture.format & PNG_FORMAT_FLAG_ALPHA, 0u);
+  const std::vector<uint8_t> &rgb = picture.rgb;
   const host::Framebuffer &fb = host::framebuffer();
   int wrong = 0;
   for (int i = 0; i < fb.width * fb.height; ++i) {

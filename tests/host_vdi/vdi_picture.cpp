@@ -2,7 +2,6 @@
 // then takes input until Term (a script's screenshot lands in between).
 // With a PNG path as argument, it checks after the end that the file shows
 // exactly the framebuffer: status 0 when it does, 1 when not.
-#include <png.h>
 
 #include <cstdio>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "host/host.h"
 #include "picture.h"
 #include "platform/gem.h"
+#include "../support/png_rgb.h"
 
 int main(int argc, char **argv) {
   host::boot();
@@ -25,17 +25,14 @@ int main(int argc, char **argv) {
   }
   v_clsvwk(vh);
   if (argc < 2) return 0;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, argv[1])) {
+  test_support::RgbPicture picture;
+  if (!test_support::read_png_rgb(argv[1], &picture)) {
     std::fprintf(stderr, "vdi_picture: cannot read %s\n", argv[1]);
     return 1;
   }
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return 1;
+  const std::vector<uint8_t> &rgb = picture.rgb;
   const host::Framebuffer &fb = host::framebuffer();
-  if (image.width != static_cast<unsigned>(fb.width) || image.height != static_cast<unsigned>(fb.height))
+  if (picture.w != static_cast<unsigned>(fb.width) || picture.h != static_cast<unsigned>(fb.height))
     return 1;
   for (int i = 0; i < fb.width * fb.height; ++i) {
     uint32_t c = host::pen_rgb(fb.pixels[i]);

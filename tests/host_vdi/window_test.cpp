@@ -4,17 +4,18 @@
 // GEM events. The window's picture is captured with ImageMagick's import.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/lower.h"
 #include "picture.h"
 #include "platform/gem.h"
+#include "../support/png_rgb.h"
 
 #ifndef PICTURES_DIR
 #define PICTURES_DIR "/tmp/"
@@ -70,14 +71,11 @@ class Window : public ::testing::Test {
   bool capture(const std::string &name, std::vector<uint8_t> *rgb, unsigned *w, unsigned *h) {
     std::string path = dir + "/" + name;
     if (std::system(("import -window " + id + " " + path).c_str()) != 0) return false;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb->resize(PNG_IMAGE_SIZE(image));
-    *w = image.width;
-    *h = image.height;
-    bool ok = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr);
+    test_support::RgbPicture picture;
+    bool ok = test_support::read_png_rgb(path, &picture);
+    *rgb = std::move(picture.rgb);
+    *w = picture.w;
+    *h = picture.h;
     std::system(("cp " + path + " " + PICTURES_DIR + name).c_str());
     return ok;
   }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <dlfcn.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,12 +15,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
 #include "platform/gem.h"
 #include "platform/rsc.h"
 #include "platform/toolkit.h"
+#include "tests/support/png_rgb.h"
 #include "tests/wmenu/menu_tree.h"
 #include "wmenu/wmenu.h"
 
@@ -90,19 +91,12 @@ struct Pixels {
 };
 
 Pixels read_png(const std::string &path) {
+  test_support::RgbPicture picture;
+  if (!test_support::read_png_rgb(path, &picture)) ADD_FAILURE() << "cannot read " << path;
   Pixels px;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    ADD_FAILURE() << "cannot read " << path;
-    return px;
-  }
-  image.format = PNG_FORMAT_RGB;
-  px.w = static_cast<int>(image.width);
-  px.h = static_cast<int>(image.height);
-  px.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, px.rgb.data(), 0, nullptr))
-    ADD_FAILURE() << "bad PNG " << path;
+  px.w = static_cast<int>(picture.w);
+  px.h = static_cast<int>(picture.h);
+  px.rgb = std::move(picture.rgb);
   return px;
 }
 
