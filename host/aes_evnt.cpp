@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "host/aes.h"
+#include "host/ring.h"
 
 namespace host {
 namespace aes {
@@ -39,26 +40,6 @@ struct Transition {
   int16_t x, y;
   uint16_t state, kstate;
   uint8_t clicks;
-};
-
-template <typename T, int N>
-struct Ring {
-  T item[N];
-  int head = 0, count = 0;
-  bool push(const T &t) {
-    if (count == N) return false;
-    item[(head + count++) % N] = t;
-    return true;
-  }
-  bool pop(T *t) {
-    if (count == 0) return false;
-    *t = item[head];
-    head = (head + 1) % N;
-    --count;
-    return true;
-  }
-  T &at(int i) { return item[(head + i) % N]; }
-  void clear() { head = count = 0; }
 };
 
 struct Msg {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "host/lower.h"
+#include "host/ring.h"
 
 namespace host {
 namespace {
@@ -25,8 +26,7 @@ constexpr int kQueue = 64;
 constexpr int64_t kGraceMs = 5000;
 
 struct State {
-  RawEvent queue[kQueue];
-  int head = 0, count = 0;
+  Ring<RawEvent, kQueue> queue;
   bool term = false;         // a Term event is pending
   bool script_term = false;  // the end of the headless script was sent
   int16_t mx = 0, my = 0;
@@ -51,7 +51,7 @@ void on_alarm(int) {
 }  // namespace
 
 void input_reset() {
-  s.head = s.count = 0;
+  s.queue.clear();
   s.term = s.script_term = false;
   s.mx = s.my = 0;
   s.buttons = s.kstate = 0;
@@ -67,32 +67,25 @@ bool push_event(const RawEvent &event) {
   if (event.kind == EventKind::Move) {
     s.mx = event.x;
     s.my = event.y;
-    if (s.count > 0) {
-      RawEvent &tail = s.queue[(s.head + s.count - 1) % kQueue];
+    if (s.queue.count > 0) {
+      RawEvent &tail = s.queue.back();
       if (tail.kind == EventKind::Move) {
         tail = event;
         return true;
       }
     }
   }
-  if (s.count == kQueue) return false;
+  if (s.queue.count == kQueue) return false;
   if (event.kind == EventKind::Button) {
     s.mx = event.x;
     s.my = event.y;
     s.buttons = static_cast<uint16_t>(event.down ? s.buttons | 1 : s.buttons & ~1);
   }
-  s.queue[(s.head + s.count) % kQueue] = event;
-  ++s.count;
-  return true;
+  return s.queue.push(event);
 }
 
 bool pop_event(RawEvent *event) {
-  if (s.count > 0) {
-    *event = s.queue[s.head];
-    s.head = (s.head + 1) % kQueue;
-    --s.count;
-    return true;
-  }
+  if (s.queue.pop(event)) return true;
   if (s.term) {
     s.term = false;
     *event = RawEvent{EventKind::Term};
@@ -101,7 +94,7 @@ bool pop_event(RawEvent *event) {
   return false;
 }
 
-bool event_pending() { return s.count > 0 || s.term; }
+bool event_pending() { return s.queue.count > 0 || s.term; }
 
 int16_t mouse_x() { return s.mx; }
 int16_t mouse_y() { return s.my; }
