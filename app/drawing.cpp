@@ -33,6 +33,19 @@ short sx0, sy0, sw, sh;
 // so they are asked of it once and become `shown` afterwards.
 signed char codes[GAME_H][GAME_W];
 
+// The cells' background and grid as a one-plane raster (a set bit shows the
+// grid's pen, a clear one the background): the grid pattern is aligned to
+// the screen, so the raster is made for the pattern, the zoom and the
+// board's position modulo 16, and made again when one of them changes.
+constexpr int kGridW = GAME_W * CELL * 2, kGridH = GAME_H * CELL * 2;
+constexpr int kGridWords = (kGridW + 15) / 16;
+uint16_t grid_bits[kGridH][kGridWords];
+struct GridKey {
+  short pat[16];
+  int zoom, phase_x, phase_y;
+  bool operator==(const GridKey &) const = default;
+} grid_made{{}, 0, -1, -1};
+
 // A filled rectangle given by its inclusive corners.
 void fill(int x1, int y1, int x2, int y2) {
   const short pxy[4] = {static_cast<short>(x1), static_cast<short>(y1), static_cast<short>(x2),
@@ -105,11 +118,65 @@ void fill_around(const GRECT &b, int x0, int y0, int x1, int y1) {
   if (x1 < bx1) fill(std::max<int>(b.g_x, x1 + 1), top, bx1, low);
 }
 
+// Makes grid_bits for the board where it stands, unless it is made already.
+void make_grid_bits() {
+  GridKey key{{}, geometry.zoom, geometry.gx & 15, geometry.gy & 15};
+  std::memcpy(key.pat, drawing.grid_pat, sizeof key.pat);
+  if (key == grid_made) return;
+  grid_made = key;
+  const int z = geometry.zoom, w = GAME_W * geometry.cw, h = GAME_H * geometry.ch;
+  uint16_t upright[kGridWords] = {}, across[kGridWords] = {};
+  for (int x = 0; x < w; x++) {
+    const uint16_t bit = static_cast<uint16_t>(0x8000u >> (x & 15));
+    across[x >> 4] |= bit;
+    if (x >= geometry.cw && x % geometry.cw < z) upright[x >> 4] |= bit;
+  }
+  // Raster column 0 is the screen's column gx: the pattern row turned so
+  // that its bit for that column comes first.
+  const int k = key.phase_x;
+  for (int y = 0; y < h; y++) {
+    const auto bits = static_cast<uint16_t>(drawing.grid_pat[(geometry.gy + y) & 15]);
+    const auto row = static_cast<uint16_t>(k ? bits << k | bits >> (16 - k) : bits);
+    const uint16_t *lines = y >= geometry.ch && y % geometry.ch < z ? across : upright;
+    for (int i = 0; i < kGridWords; i++) grid_bits[y][i] = row & lines[i];
+  }
+}
+
+// The background of cells c0 to c1 of row r, and their grid lines: a cell
+// shows its top and left line, but the board's own top and left edge none.
+void paint_cells(int c0, int c1, int r) {
+  const int x = geometry.gx + c0 * geometry.cw, y = geometry.gy + r * geometry.ch;
+  if (!session.grid) {
+    solid(drawing.col[3]);
+    fill(x, y, geometry.gx + (c1 + 1) * geometry.cw - 1, y + geometry.ch - 1);
+    return;
+  }
+  make_grid_bits();
+  MFDB src{};
+  src.fd_addr = grid_bits;
+  src.fd_w = static_cast<short>(kGridWords * 16);
+  src.fd_h = kGridH;
+  src.fd_wdwidth = kGridWords;
+  src.fd_nplanes = 1;
+  MFDB screen{};
+  const int w = (c1 - c0 + 1) * geometry.cw, h = geometry.ch;
+  const short pxy[8] = {static_cast<short>(c0 * geometry.cw), static_cast<short>(r * h),
+                        static_cast<short>((c1 + 1) * geometry.cw - 1),
+                        static_cast<short>((r + 1) * h - 1),
+                        static_cast<short>(x),
+                        static_cast<short>(y),
+                        static_cast<short>(x + w - 1),
+                        static_cast<short>(y + h - 1)};
+  const short colours[2] = {grid_pen(), drawing.col[3]};
+  vrt_cpyfm(shell.vh, MD_REPLACE, pxy, &src, &screen, colours);
+}
+
 // The board with its frame, background, grid and pieces inside b. Every
-// pixel is painted once before the grid and the pieces: the grey surround
-// only outside the frame, the frame (zoom pixels wide, just outside the
-// cells, the rings of its lines making one band) as four solid boxes, and
-// the background only on the cells.
+// pixel is painted once before the pieces: the grey surround only outside
+// the frame, the frame (zoom pixels wide, just outside the cells, the rings
+// of its lines making one band) as four solid boxes, then the cells a row at
+// a time, each row's background and grid followed by its pieces while its
+// pixels are still in the processor's cache.
 void draw_board(const GRECT &b) {
   const int gx = geometry.gx, gy = geometry.gy, z = FRAME * geometry.zoom;
   const int right = gx + GAME_W * geometry.cw, bottom = gy + GAME_H * geometry.ch;
@@ -124,32 +191,19 @@ void draw_board(const GRECT &b) {
   fill(gx - z, gy, gx - 1, bottom - 1);
   fill(right, gy, right + z - 1, bottom - 1);
 
-  solid(drawing.col[3]);
-  fill(geometry.gx, geometry.gy, right - 1, bottom - 1);
-
-  if (session.grid) {
-    vswr_mode(shell.vh, MD_TRANS);
-    vsf_interior(shell.vh, FIS_USER);
-    vsf_color(shell.vh, grid_pen());
-    for (int i = 1; i < GAME_W; i++)
-      fill(geometry.gx + i * geometry.cw, geometry.gy,
-           geometry.gx + i * geometry.cw + geometry.zoom - 1, bottom - 1);
-    for (int j = 1; j < GAME_H; j++)
-      fill(geometry.gx, geometry.gy + j * geometry.ch, right - 1,
-           geometry.gy + j * geometry.ch + geometry.zoom - 1);
-    vswr_mode(shell.vh, MD_REPLACE);
-  }
-
-  const int c0 = std::max(0, (b.g_x - geometry.gx) / geometry.cw);
-  const int c1 = std::min(GAME_W - 1, (b.g_x + b.g_w - 1 - geometry.gx) / geometry.cw);
-  const int r0 = std::max(0, (b.g_y - geometry.gy) / geometry.ch);
-  const int r1 = std::min(GAME_H - 1, (b.g_y + b.g_h - 1 - geometry.gy) / geometry.ch);
-  for (int r = r0; r <= r1; r++)
+  const int c0 = std::max(0, (b.g_x - gx) / geometry.cw);
+  const int c1 = std::min(GAME_W - 1, (b.g_x + b.g_w - 1 - gx) / geometry.cw);
+  const int r0 = std::max(0, (b.g_y - gy) / geometry.ch);
+  const int r1 = std::min(GAME_H - 1, (b.g_y + b.g_h - 1 - gy) / geometry.ch);
+  if (b.g_x + b.g_w <= gx || b.g_y + b.g_h <= gy || c0 > c1 || r0 > r1) return;
+  for (int r = r0; r <= r1; r++) {
+    paint_cells(c0, c1, r);
     for (int c = c0; c <= c1; c++) {
       if (codes[r][c] != 0)
-        draw_piece(codes[r][c], static_cast<short>(geometry.gx + c * geometry.cw),
-                   static_cast<short>(geometry.gy + r * geometry.ch));
+        draw_piece(codes[r][c], static_cast<short>(gx + c * geometry.cw),
+                   static_cast<short>(gy + r * geometry.ch));
     }
+  }
 }
 
 // The iconified window: colour 0 and the big image centred in the work area.
@@ -229,16 +283,7 @@ void clip_to(const GRECT &r) {
 void draw_cell(short column, short row, short code) {
   const short x = static_cast<short>(geometry.gx + column * geometry.cw),
               y = static_cast<short>(geometry.gy + row * geometry.ch);
-  solid(drawing.col[3]);
-  fill(x, y, x + geometry.cw - 1, y + geometry.ch - 1);
-  if (session.grid) {
-    vswr_mode(shell.vh, MD_TRANS);
-    vsf_interior(shell.vh, FIS_USER);
-    vsf_color(shell.vh, grid_pen());
-    if (y != geometry.gy) fill(x, y, x + geometry.cw - 1, y + geometry.zoom - 1);
-    if (x != geometry.gx) fill(x, y, x + geometry.zoom - 1, y + geometry.ch - 1);
-    vswr_mode(shell.vh, MD_REPLACE);
-  }
+  paint_cells(column, column, row);
   draw_piece(code, x, y);
 }
 

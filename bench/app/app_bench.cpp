@@ -157,7 +157,8 @@ BENCHMARK(BM_session_allocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The program keeps its state in statics, so each screen runs in a process
 // of its own, one after the other, each printing its own report: every
-// benchmark on 1024 x 768 x 8, then the redraw figure on 640 x 400 x 1.
+// benchmark on 1024 x 768 x 8, then the redraw figure on 640 x 400 x 1; with
+// a filter, the benchmarks it names on both.
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   view::watch.record = false;  // the runner's own logs would allocate
@@ -167,7 +168,7 @@ int main(int argc, char **argv) {
     const char *screen;
     std::string spec;
   } runs[] = {{"1024x768x8", all ? "." : filter},
-              {"640x400x1", all ? "BM_RedrawAgainstMemset" : ""}};
+              {"640x400x1", all ? "BM_RedrawAgainstMemset" : filter}};
   int status = 0;
   for (const Run &r : runs) {
     if (r.spec.empty()) continue;

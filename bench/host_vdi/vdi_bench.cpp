@@ -83,6 +83,34 @@ void board_fills(short vh, int parts) {
     short board[4] = {kBoardX, kBoardY, kBoardX + 839, kBoardY + 559};
     vr_recfl(vh, board);
   }
+  if (parts & 4) {  // the board's cells and grid a row of cells at a time
+    for (short j = 0; j < 20; ++j) {
+      const short y0 = static_cast<short>(kBoardY + 28 * j);
+      vswr_mode(vh, MD_REPLACE);
+      vsf_interior(vh, FIS_SOLID);
+      vsf_color(vh, 0);
+      short band[4] = {kBoardX, y0, kBoardX + 839, static_cast<short>(y0 + 27)};
+      vr_recfl(vh, band);
+      vswr_mode(vh, MD_TRANS);
+      vsf_interior(vh, FIS_USER);
+      vsf_color(vh, 8);
+      for (short i = 1; i < 30; ++i) {
+        pxy[0] = static_cast<short>(kBoardX + 28 * i);
+        pxy[2] = static_cast<short>(pxy[0] + 1);
+        pxy[1] = y0;
+        pxy[3] = static_cast<short>(y0 + 27);
+        vr_recfl(vh, pxy);
+      }
+      if (j) {
+        pxy[0] = kBoardX;
+        pxy[2] = kBoardX + 839;
+        pxy[1] = y0;
+        pxy[3] = static_cast<short>(y0 + 1);
+        vr_recfl(vh, pxy);
+      }
+    }
+    vswr_mode(vh, MD_REPLACE);
+  }
   if (parts & 2) {
     vswr_mode(vh, MD_TRANS);
     vsf_interior(vh, FIS_USER);
@@ -119,7 +147,50 @@ void BM_BoardFills(benchmark::State &state) {
   }
   host::shutdown();
 }
-BENCHMARK(BM_BoardFills)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_BoardFills)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
+
+// One grid line's piece in a cell, 2 x 28, in the grid's user pattern and
+// transparent, always at the same place (its pixels stay in the cache): what
+// a small fill costs besides its pixels.
+void BM_NarrowFill(benchmark::State &state) {
+  short vh = open_screen(host::Display::Headless, 1024, 768, 8);
+  short grid[16];
+  for (int i = 0; i < 16; ++i) grid[i] = static_cast<short>(0xC0C0 >> (i & 6));
+  vsf_udpat(vh, grid, 1);
+  vs_clip(vh, 1, kArea);
+  vswr_mode(vh, MD_TRANS);
+  vsf_interior(vh, FIS_USER);
+  vsf_color(vh, 8);
+  const short pxy[4] = {kBoardX + 28, kBoardY, kBoardX + 29, kBoardY + 27};
+  for (auto _ : state) {
+    vr_recfl(vh, pxy);
+    benchmark::ClobberMemory();
+  }
+  host::shutdown();
+}
+BENCHMARK(BM_NarrowFill);
+
+// A replace-mode copy of a one-plane raster as large as the board at double
+// size, at the board's place, 28 rows a call (arg 1) or all in one (arg 0).
+void BM_CpyfmBoard(benchmark::State &state) {
+  short vh = open_screen(host::Display::Headless, 1024, 768, 8);
+  static uint16_t data[560 * 53];
+  for (int i = 0; i < 560 * 53; ++i) data[i] = static_cast<uint16_t>(0x9E37 * (i + 1));
+  MFDB src{data, 848, 560, 53, 0, 1, 0, 0, 0};
+  MFDB screen{};
+  short colours[2] = {9, 0};
+  const int band = state.range(0) ? 28 : 560;
+  for (auto _ : state) {
+    for (int y = 0; y < 560; y += band) {
+      short pxy[8] = {0, static_cast<short>(y), 839, static_cast<short>(y + band - 1), kBoardX,
+                      static_cast<short>(kBoardY + y), kBoardX + 839, static_cast<short>(kBoardY + y + band - 1)};
+      vrt_cpyfm(vh, MD_REPLACE, pxy, &src, &screen, colours);
+    }
+    benchmark::ClobberMemory();
+  }
+  host::shutdown();
+}
+BENCHMARK(BM_CpyfmBoard)->Arg(0)->Arg(1);
 
 void BM_MemsetBoardArea(benchmark::State &state) {
   open_screen(host::Display::Headless, 1024, 768, 8);
@@ -152,6 +223,27 @@ void BM_CpyfmSprite(benchmark::State &state) {
   host::shutdown();
 }
 BENCHMARK(BM_CpyfmSprite)->Arg(MD_TRANS)->Arg(MD_XOR)->Arg(MD_REPLACE);
+
+// A pursuer as the board shows it at double size: a 14 x 20 raster, one
+// word a row, transparent, at each of the board's 150 cells in turn.
+void BM_CpyfmPursuer(benchmark::State &state) {
+  short vh = open_screen(host::Display::Headless, static_cast<int>(state.range(0)), 768, 8);
+  static uint16_t data[20];
+  for (int i = 0; i < 20; ++i) data[i] = static_cast<uint16_t>((0x9E37 * (i + 1)) & 0xFFFC);
+  MFDB src{data, 16, 20, 1, 0, 1, 0, 0, 0};
+  MFDB screen{};
+  short colours[2] = {1, 0};
+  int cell = 0;
+  for (auto _ : state) {
+    const short x = static_cast<short>(kBoardX + 7 + 28 * (cell % 30)), y = static_cast<short>(kBoardY + 4 + 28 * (cell / 30));
+    short pxy[8] = {0, 0, 13, 19, x, y, static_cast<short>(x + 13), static_cast<short>(y + 19)};
+    vrt_cpyfm(vh, MD_TRANS, pxy, &src, &screen, colours);
+    cell = (cell + 7) % 150;
+    benchmark::ClobberMemory();
+  }
+  host::shutdown();
+}
+BENCHMARK(BM_CpyfmPursuer)->Arg(1024)->Arg(1000);
 
 // The CPU time of the whole process between two readings, in milliseconds.
 double cpu_ms(const rusage &before, const rusage &after) {

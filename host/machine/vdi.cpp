@@ -21,10 +21,16 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "host/machine/lower.h"
 #include "platform/gem.h"
+
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+#include <immintrin.h>
+#define HOST_WIDE_COPIES 1
+#endif
 
 namespace host {
 namespace {
@@ -223,6 +229,50 @@ void merge(uint8_t *d, uint64_t bits, int n, uint8_t fg, uint8_t bg, uint8_t top
 }
 
 uint8_t top_pen() { return static_cast<uint8_t>(framebuffer().pens + 1); }
+
+// Sixteen pixels at a time, in the compiler's vector types: SSE2 on x86-64,
+// plain code where there is no vector unit.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef uint64_t Words2 __attribute__((vector_size(16)));
+
+Bytes16 all16(uint8_t v) {
+  Bytes16 b;
+  std::memset(&b, v, sizeof b);
+  return b;
+}
+
+// The byte masks of 16 pixels of bits, the first pixel (bit 15) in byte 0.
+Bytes16 mask16(unsigned bits) {
+  const Words2 w = {kSpread[bits >> 8 & 0xFF], kSpread[bits & 0xFF]};
+  return reinterpret_cast<const Bytes16 &>(w);
+}
+
+// The pens of a writing mode, spread over 16 bytes.
+struct Pens16 {
+  Bytes16 fg, bg, top;
+  Pens16(uint8_t f, uint8_t b, uint8_t t) : fg(all16(f)), bg(all16(b)), top(all16(t)) {}
+};
+
+// 16 pixels v through bits (bit 15 the first): mode_op on every byte; the
+// inversion's closed form in vector arithmetic, which wraps like uint8_t.
+template <int Mode>
+Bytes16 op16(Bytes16 v, unsigned bits, const Pens16 &p) {
+  const Bytes16 k = mask16(bits);
+  if constexpr (Mode == MD_REPLACE) return (p.fg & k) | (p.bg & ~k);
+  else if constexpr (Mode == MD_TRANS) return (v & ~k) | (p.fg & k);
+  else if constexpr (Mode == MD_ERASE) return (v & k) | (p.fg & ~k);
+  const Bytes16 low = reinterpret_cast<Bytes16>((v & all16(0xFE)) == 0);  // pens 0 and 1
+  const Bytes16 inverse = ((all16(1) - v) & low) | ((p.top - v) & ~low);
+  return (v & ~k) | (inverse & k);
+}
+
+Bytes16 load16(const uint8_t *d) {
+  Bytes16 v;
+  std::memcpy(&v, d, sizeof v);
+  return v;
+}
+
+void store16(uint8_t *d, Bytes16 v) { std::memcpy(d, &v, sizeof v); }
 
 // One pixel in a writing mode: mode_op's rule for a single bit, storing
 // only where the pixel may change.
@@ -440,6 +490,23 @@ void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) 
   }
   int err = (dx > dy ? dx : -dy) / 2;
   int x = x0, y = y0;
+  // A solid segment whose ends lie inside a (so do all its points): every
+  // point a plain store, in the modes that store the pen on a set bit.
+  if (style == 0xFFFF && (Mode == MD_REPLACE || Mode == MD_TRANS) && std::min(x0, x1) >= a.x0 &&
+      std::max(x0, x1) <= a.x1 && std::min(y0, y1) >= a.y0 && std::max(y0, y1) <= a.y1) {
+    // The steps without branches: a slanted line's turns do not follow a
+    // pattern the processor could predict.
+    uint8_t *p = pixels + static_cast<size_t>(y) * stride + x;
+    const std::ptrdiff_t across = sx, down = sy * static_cast<std::ptrdiff_t>(stride);
+    for (int i = 0; i < n; ++i) {
+      *p = color;
+      const int e = err;
+      const int mx = -static_cast<int>(e > -dx), my = -static_cast<int>(e < dy);
+      err += (dx & my) - (dy & mx);
+      p += (across & mx) + (down & my);
+    }
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     if (x >= a.x0 && x <= a.x1 && y >= a.y0 && y <= a.y1)
       put<Mode>(pixels[static_cast<size_t>(y) * stride + x], bit(i), color, top);
@@ -601,19 +668,118 @@ uint64_t row_bits(const uint16_t *row, int x, int n) {
   return v;
 }
 
-// vrt_cpyfm onto the screen in one writing mode, 64 pixels of source bits
-// at a time.
+// 16 pixels of a one-plane row from pixel x on, pixel x in bit 15; x + 16
+// must not pass the row's last word.
+unsigned bits16(const uint16_t *row, int x) {
+  const int k = x >> 4, o = x & 15;
+  const unsigned v = static_cast<unsigned>(row[k]) << o;
+  return (o ? v | row[k + 1] >> (16 - o) : v) & 0xFFFF;
+}
+
+// n (1 to 16) pixels of a one-plane row from pixel x on, pixel x in bit 15
+// and the bits past n clear; reads only the words the pixels lie in.
+unsigned bits_upto16(const uint16_t *row, int x, int n) {
+  const int k = x >> 4, o = x & 15;
+  unsigned v = static_cast<unsigned>(row[k]) << o;
+  if (o + n > 16) v |= row[k + 1] >> (16 - o);
+  return v & (0xFFFF0000u >> n) & 0xFFFF;
+}
+
+#ifdef HOST_WIDE_COPIES
+// The replace and transparent copies 32 pixels a step, on processors with
+// AVX2 (asked once, at the first copy); the 16-pixel code serves the others.
+bool wide_allowed = true;
+
+bool wide_copies() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes && wide_allowed;
+}
+
+// The first n & ~31 pixels of a row of the copy from the source's pixel x
+// on. A step's 32 bits come from the two source words they cover when x
+// starts a word (one load, its bytes picked in pixel order), else from the
+// three words they touch; all inside the span.
+template <int Mode>
+__attribute__((target("avx2"))) void span32(uint8_t *d, const uint16_t *row, int x, int n,
+                                            uint8_t fg, uint8_t bg) {
+  // Byte i of a step takes the byte of the bits that holds pixel i and keeps
+  // bit 7 - i % 8 of it: from two words as they lie in memory (the high
+  // byte of a word first), or from 32 bits with pixel 0 in bit 31.
+  const __m256i in_memory = _mm256_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3,
+                                             3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2);
+  const __m256i in_value = _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1,
+                                            1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i bit = _mm256_set1_epi64x(0x0102040810204080);
+  const __m256i f = _mm256_set1_epi8(static_cast<char>(fg)), b = _mm256_set1_epi8(static_cast<char>(bg));
+  const int o = x & 15;
+  const uint16_t *w = row + (x >> 4);
+  for (int i = 0; i + 32 <= n; i += 32, w += 2) {
+    __m256i m;
+    if (o == 0) {
+      int32_t two;
+      std::memcpy(&two, w, sizeof two);
+      m = _mm256_shuffle_epi8(_mm256_set1_epi32(two), in_memory);
+    } else {
+      const uint64_t v = uint64_t{w[0]} << 32 | uint64_t{w[1]} << 16 | w[2];
+      m = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(v >> (16 - o)))), in_value);
+    }
+    m = _mm256_cmpeq_epi8(_mm256_and_si256(m, bit), bit);
+    __m256i *at = reinterpret_cast<__m256i *>(d + i);
+    if constexpr (Mode == MD_REPLACE) _mm256_storeu_si256(at, _mm256_blendv_epi8(b, f, m));
+    else _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), f, m));
+  }
+}
+#endif
+
+// vrt_cpyfm onto the screen in one writing mode, 16 pixels at a time (32
+// where span32 serves). The modes other than XOR make a pixel's new value
+// from its old one and its bit alone, so a ragged end is one more 16 that
+// overlaps the last whole one: read and made before the row's other stores
+// (a read of bytes just stored stalls the processor), stored last. A span
+// under 16 is one 16 whose bits beyond the span are clear and whose bytes
+// beyond it keep their values, when the screen's row has room for it; XOR's
+// ragged end, and a short span at the screen's right edge, go through merge.
 template <int Mode>
 void expand(const Surface &src, int sx, int sy, int dx, int dy, int w, int h, uint8_t fg, uint8_t bg) {
   const uint8_t top = top_pen();
-  const size_t stride = static_cast<size_t>(framebuffer().width);
-  uint8_t *dst = row_of(dy) + dx;
-  for (int r = 0; r < h; ++r) {
-    const uint16_t *srow = src.words + static_cast<size_t>(sy + r) * src.wdwidth;
-    uint8_t *drow = dst + r * stride;
-    for (int i0 = 0; i0 < w; i0 += 64) {
-      const int n = std::min(64, w - i0);
-      merge<Mode>(drow + i0, row_bits(srow, sx + i0, n), n, fg, bg, top);
+  const Pens16 pens(fg, bg, top);
+  const Framebuffer &fb = framebuffer();
+  const size_t stride = static_cast<size_t>(fb.width);
+  const bool ragged = Mode != MD_XOR && w > 16 && (w & 15);
+  const bool short16 = w < 16 && dx + 16 <= fb.width;
+  const Bytes16 inside = mask16(0xFFFFu << (16 - (w & 15)));  // the first w & 15 bytes
+  const int whole = w & ~15;
+#ifdef HOST_WIDE_COPIES
+  const bool wide = (Mode == MD_REPLACE || Mode == MD_TRANS) && w >= 32 && wide_copies();
+#endif
+  uint8_t *drow = row_of(dy) + dx;
+  const uint16_t *srow = src.words + static_cast<size_t>(sy) * src.wdwidth;
+  if (short16) {
+    for (int r = 0; r < h; ++r, drow += stride, srow += src.wdwidth) {
+      const Bytes16 v = load16(drow);
+      store16(drow, (op16<Mode>(v, bits_upto16(srow, sx, w), pens) & inside) | (v & ~inside));
+    }
+    return;
+  }
+  for (int r = 0; r < h; ++r, drow += stride, srow += src.wdwidth) {
+    Bytes16 end{};
+    if (ragged) end = op16<Mode>(load16(drow + w - 16), bits16(srow, sx + w - 16), pens);
+    int i = 0;
+#ifdef HOST_WIDE_COPIES
+    if (wide) {
+      span32<Mode>(drow, srow, sx, whole, fg, bg);
+      i = whole & ~31;
+    }
+#endif
+    for (; i < whole; i += 16)
+      store16(drow + i, op16<Mode>(load16(drow + i), bits16(srow, sx + i), pens));
+    if (ragged) {
+      store16(drow + w - 16, end);
+      continue;
+    }
+    for (i = whole; i < w; i += 64) {
+      const int n = std::min(64, w - i);
+      merge<Mode>(drow + i, row_bits(srow, sx + i, n), n, fg, bg, top);
     }
   }
 }
@@ -653,6 +819,14 @@ void vdi_reset() {
 bool pointer_hidden() { return s.hidden > 0; }
 
 short vdi_screen_handle() { return kScreenHandle; }
+
+void vdi_wide_copies(bool allowed) {
+#ifdef HOST_WIDE_COPIES
+  wide_allowed = allowed;
+#else
+  (void)allowed;
+#endif
+}
 
 }  // namespace host
 

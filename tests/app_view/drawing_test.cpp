@@ -3,6 +3,7 @@
 // player, the iconified picture and the record of what every cell shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -186,6 +187,48 @@ TEST_P(Drawing, RepaintedCellTouchesNothingElse) {
           ASSERT_EQ(view::pen(x, y), want) << x << "," << y;
         }
     }
+  });
+}
+
+// The grid pattern is aligned to the screen wherever the board stands: at
+// each of the 16 places of the pattern's period across and down, in both
+// patterns, every empty cell in view shows the background with its top and
+// left grid lines (none on the board's own edges) in the screen's pattern.
+TEST_P(Drawing, GridAtEveryPlaceOfThePattern) {
+  const Look look = GetParam();
+  view::run(look.screen, [look] {
+    if (look.zoom == 2) toggle_zoom();
+    game_test_board(1, 1);
+    session.grid = 1;
+    show_player();
+    const short gx = geometry.gx, gy = geometry.gy;
+    const int z = geometry.zoom;
+    const GRECT &w = geometry.work;
+    for (short colour : {0, 1}) {
+      shell.grid_colour = colour;
+      build_grid_pat();
+      for (int k = 0; k < 16; k++) {
+        geometry.gx = static_cast<short>(gx - k);
+        geometry.gy = static_cast<short>(gy - (k * 7 & 15));
+        redraw(&w);
+        long wrong = 0;
+        std::string first;
+        for (short r = 0; r < 20; r++)
+          for (short c = 0; c < 30; c++) {
+            if (display_code(c, r) != 0) continue;
+            for (int y = std::max<int>(cell_y(r), w.g_y); y < std::min(cell_y(r) + geometry.ch, w.g_y + w.g_h); y++)
+              for (int x = std::max<int>(cell_x(c), w.g_x); x < std::min(cell_x(c) + geometry.cw, w.g_x + w.g_w); x++) {
+                const bool line = (r > 0 && y < cell_y(r) + z) || (c > 0 && x < cell_x(c) + z);
+                if (view::pen(x, y) == (line ? grid_pixel(x, y) : drawing.col[3])) continue;
+                if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+              }
+          }
+        EXPECT_EQ(wrong, 0) << "pattern " << colour << ", board moved by " << k << ", "
+                            << (k * 7 & 15) << "; first at " << first;
+      }
+    }
+    geometry.gx = gx;
+    geometry.gy = gy;
   });
 }
 

@@ -192,25 +192,31 @@ TEST_P(VdiFill, OnePlaneCopiesAtEveryOffsetAndWidth) {
   MFDB screen{};
   const short fg = static_cast<short>(pens > 2 ? pens - 1 : 1), bg = static_cast<short>(pens > 2 ? 2 : 0);
   short colours[2] = {fg, bg};
-  for (int mode : kModes)
-    for (int sx : {0, 3, 16, 29})
-      for (int w : {1, 7, 8, 9, 28, 63, 64, 65, 99})
-        for (int dx : {0, 5, 64, 131}) {
-          if (sx + w > 128) continue;
-          scatter();
-          const int dy = 10;
-          short pxy[8] = {static_cast<short>(sx), 0, static_cast<short>(sx + w - 1), 2,
-                          static_cast<short>(dx), dy, static_cast<short>(dx + w - 1), dy + 2};
-          vrt_cpyfm(vh, static_cast<short>(mode), pxy, &src, &screen, colours);
-          expect_rows(dy - 1, dy + 3, [&](int x, int y) {
-            if (x < dx || x >= dx + w || y < dy || y > dy + 2) return was(x, y);
-            const int s = sx + x - dx;
-            bool bit = data[(y - dy) * 8 + s / 16] >> (15 - s % 16) & 1;
-            return by_rule(mode, was(x, y), bit, fg, bg);
-          }, "mode " + std::to_string(mode) + " from " + std::to_string(sx) + " width " +
-                 std::to_string(w) + " to " + std::to_string(dx));
-          if (HasFailure()) return;
-        }
+  // Widths about the 16- and 32-pixel steps; the last place puts the copy
+  // against the screen's right edge. Both kinds of step, where the
+  // processor has the wider one.
+  for (bool wide : {true, false})
+    for (int mode : kModes)
+      for (int sx : {0, 3, 16, 29})
+        for (int w : {1, 7, 8, 9, 14, 15, 16, 17, 28, 31, 32, 33, 48, 63, 64, 65, 99})
+          for (int dx : {0, 5, 64, 131, W - w}) {
+            if (sx + w > 128) continue;
+            host::vdi_wide_copies(wide);
+            scatter();
+            const int dy = 10;
+            short pxy[8] = {static_cast<short>(sx), 0, static_cast<short>(sx + w - 1), 2,
+                            static_cast<short>(dx), dy, static_cast<short>(dx + w - 1), dy + 2};
+            vrt_cpyfm(vh, static_cast<short>(mode), pxy, &src, &screen, colours);
+            expect_rows(dy - 1, dy + 3, [&](int x, int y) {
+              if (x < dx || x >= dx + w || y < dy || y > dy + 2) return was(x, y);
+              const int s = sx + x - dx;
+              bool bit = data[(y - dy) * 8 + s / 16] >> (15 - s % 16) & 1;
+              return by_rule(mode, was(x, y), bit, fg, bg);
+            }, "mode " + std::to_string(mode) + " from " + std::to_string(sx) + " width " +
+                   std::to_string(w) + " to " + std::to_string(dx) + (wide ? "" : ", 16-pixel steps"));
+            host::vdi_wide_copies(true);
+            if (HasFailure()) return;
+          }
 }
 
 TEST_P(VdiFill, ClippedLevelAndUprightLinesKeepTheirStyle) {
