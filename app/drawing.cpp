@@ -1,6 +1,7 @@
 // The board's drawing. Owns the four drawing colours and the user's colour
-// rows per screen depth, the grid's fill pattern, the record of what every
-// cell shows (`shown`) and the clip rectangle of the drawing in progress.
+// rows per screen depth, the grid's fill pattern and the raster of the cells'
+// background and grid made from it, the record of what every cell shows
+// (`shown`) and the clip rectangle of the drawing in progress.
 // Invariants: after every redraw `shown` holds each cell's display code; a
 // cell's own rectangle holds only its top and left grid lines, so painting
 // one cell never touches its neighbours; draw_cell and draw_piece run inside

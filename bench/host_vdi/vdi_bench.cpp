@@ -5,6 +5,9 @@
 // redraw), a vrt_cpyfm of a 28 x 26 one-plane raster (target: at most
 // 1 microsecond), and the CPU an idle wait costs (target: none), headless
 // and, when a display is there, in the SDL window, timed and without a timer.
+// Without targets, for the board's redraw: a small fill's cost besides its
+// pixels, a pursuer's copy, and the replace-mode copy of a board-sized
+// raster in rows of cells and whole.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -83,34 +86,6 @@ void board_fills(short vh, int parts) {
     short board[4] = {kBoardX, kBoardY, kBoardX + 839, kBoardY + 559};
     vr_recfl(vh, board);
   }
-  if (parts & 4) {  // the board's cells and grid a row of cells at a time
-    for (short j = 0; j < 20; ++j) {
-      const short y0 = static_cast<short>(kBoardY + 28 * j);
-      vswr_mode(vh, MD_REPLACE);
-      vsf_interior(vh, FIS_SOLID);
-      vsf_color(vh, 0);
-      short band[4] = {kBoardX, y0, kBoardX + 839, static_cast<short>(y0 + 27)};
-      vr_recfl(vh, band);
-      vswr_mode(vh, MD_TRANS);
-      vsf_interior(vh, FIS_USER);
-      vsf_color(vh, 8);
-      for (short i = 1; i < 30; ++i) {
-        pxy[0] = static_cast<short>(kBoardX + 28 * i);
-        pxy[2] = static_cast<short>(pxy[0] + 1);
-        pxy[1] = y0;
-        pxy[3] = static_cast<short>(y0 + 27);
-        vr_recfl(vh, pxy);
-      }
-      if (j) {
-        pxy[0] = kBoardX;
-        pxy[2] = kBoardX + 839;
-        pxy[1] = y0;
-        pxy[3] = static_cast<short>(y0 + 1);
-        vr_recfl(vh, pxy);
-      }
-    }
-    vswr_mode(vh, MD_REPLACE);
-  }
   if (parts & 2) {
     vswr_mode(vh, MD_TRANS);
     vsf_interior(vh, FIS_USER);
@@ -147,7 +122,7 @@ void BM_BoardFills(benchmark::State &state) {
   }
   host::shutdown();
 }
-BENCHMARK(BM_BoardFills)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
+BENCHMARK(BM_BoardFills)->Arg(1)->Arg(2)->Arg(3);
 
 // One grid line's piece in a cell, 2 x 28, in the grid's user pattern and
 // transparent, always at the same place (its pixels stay in the cache): what
@@ -227,7 +202,7 @@ BENCHMARK(BM_CpyfmSprite)->Arg(MD_TRANS)->Arg(MD_XOR)->Arg(MD_REPLACE);
 // A pursuer as the board shows it at double size: a 14 x 20 raster, one
 // word a row, transparent, at each of the board's 150 cells in turn.
 void BM_CpyfmPursuer(benchmark::State &state) {
-  short vh = open_screen(host::Display::Headless, static_cast<int>(state.range(0)), 768, 8);
+  short vh = open_screen(host::Display::Headless, 1024, 768, 8);
   static uint16_t data[20];
   for (int i = 0; i < 20; ++i) data[i] = static_cast<uint16_t>((0x9E37 * (i + 1)) & 0xFFFC);
   MFDB src{data, 16, 20, 1, 0, 1, 0, 0, 0};
@@ -243,7 +218,7 @@ void BM_CpyfmPursuer(benchmark::State &state) {
   }
   host::shutdown();
 }
-BENCHMARK(BM_CpyfmPursuer)->Arg(1024)->Arg(1000);
+BENCHMARK(BM_CpyfmPursuer);
 
 // The CPU time of the whole process between two readings, in milliseconds.
 double cpu_ms(const rusage &before, const rusage &after) {

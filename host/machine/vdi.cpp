@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "host/machine/lower.h"
 #include "platform/gem.h"
@@ -329,6 +330,22 @@ uint64_t pattern_bits(uint16_t bits, int x) {
   return r * uint64_t{0x0001000100010001};
 }
 
+// n (0 to 63) bytes, as two copies of a fixed size that overlap (a call of
+// memcpy for a few bytes costs more than the bytes): the narrow boxes of a
+// board's surround are rows of a few pixels.
+void copy_short(uint8_t *d, const uint8_t *s, int n) {
+  auto two = [&](auto size) {
+    std::memcpy(d, s, size);
+    std::memcpy(d + n - size, s + n - size, size);
+  };
+  if (n >= 32) two(std::integral_constant<size_t, 32>{});
+  else if (n >= 16) two(std::integral_constant<size_t, 16>{});
+  else if (n >= 8) two(std::integral_constant<size_t, 8>{});
+  else if (n >= 4) two(std::integral_constant<size_t, 4>{});
+  else
+    for (int i = 0; i < n; ++i) d[i] = s[i];
+}
+
 // Rows y0..y1 of a one-plane pattern fill over the span x0..x1; row holds
 // the pixels of row y0. A span of whole 64-pixel blocks uses the mask
 // arrays of the pattern's 16 rows, made once, at their first use; in the
@@ -364,7 +381,7 @@ void pattern_rows(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1, c
       }
       int i = 0;
       for (; i + 64 <= n; i += 64) std::memcpy(p + i, m[r], 64);
-      std::memcpy(p + i, m[r], static_cast<size_t>(n - i));
+      copy_short(p + i, m[r], n - i);
       continue;
     }
     if (blocks && !(made >> r & 1)) {
@@ -485,6 +502,12 @@ void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) 
     const int v = v0 + sv * i0;
     uint8_t *p = level ? pixels + static_cast<size_t>(w) * stride + v : pixels + static_cast<size_t>(v) * stride + w;
     const std::ptrdiff_t step = level ? sv : sv * static_cast<std::ptrdiff_t>(stride);
+    if (style == 0xFFFF && (Mode == MD_REPLACE || Mode == MD_TRANS)) {
+      if (level) std::memset(sv > 0 ? p : p - (i1 - i0 - 1), color, static_cast<size_t>(i1 - i0));
+      else
+        for (int i = i0; i < i1; ++i, p += step) *p = color;
+      return;
+    }
     for (int i = i0; i < i1; ++i, p += step) put<Mode>(*p, bit(i), color, top);
     return;
   }
@@ -755,9 +778,11 @@ void expand(const Surface &src, int sx, int sy, int dx, int dy, int w, int h, ui
   uint8_t *drow = row_of(dy) + dx;
   const uint16_t *srow = src.words + static_cast<size_t>(sy) * src.wdwidth;
   if (short16) {
+    // The transparent modes leave a pixel with a clear bit as it is.
     for (int r = 0; r < h; ++r, drow += stride, srow += src.wdwidth) {
-      const Bytes16 v = load16(drow);
-      store16(drow, (op16<Mode>(v, bits_upto16(srow, sx, w), pens) & inside) | (v & ~inside));
+      const Bytes16 v = load16(drow), out = op16<Mode>(v, bits_upto16(srow, sx, w), pens);
+      if constexpr (Mode == MD_TRANS || Mode == MD_XOR) store16(drow, out);
+      else store16(drow, (out & inside) | (v & ~inside));
     }
     return;
   }
