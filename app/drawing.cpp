@@ -239,9 +239,11 @@ short display_code(short column, short row) {
 void redraw(const GRECT *rect) {
   const bool over = game_is_over() != 0;
   const int px = game_player_x(), py = game_player_y();
-  for (short r = 0; r < GAME_H; r++)
-    for (short c = 0; c < GAME_W; c++)
-      codes[r][c] = static_cast<signed char>(code_of(game_cell(c, r), over, c - px, r - py));
+  // A cell shows its piece, or when empty and next to the player its mark.
+  game_board(codes);
+  for (int r = std::max(0, py - 1); r <= std::min(GAME_H - 1, py + 1); r++)
+    for (int c = std::max(0, px - 1); c <= std::min(GAME_W - 1, px + 1); c++)
+      codes[r][c] = static_cast<signed char>(code_of(codes[r][c], over, c - px, r - py));
   window_pass(*rect, [](const GRECT &t) {
     if (!window.iconified) wmenu_redraw(shell.wm, &t);
     GRECT b = t;

@@ -264,6 +264,15 @@ int game_cell(int x, int y) {
   return PIECE_EMPTY;
 }
 
+void game_board(signed char out[GAME_H][GAME_W]) {
+  for (int y = 0; y < GAME_H; ++y)
+    for (int x = 0; x < GAME_W; ++x) {
+      const int i = cell_index(x, y);
+      out[y][x] = static_cast<signed char>(rubble[i] ? PIECE_RUBBLE : here[i] ? PIECE_ZYROK : PIECE_EMPTY);
+    }
+  out[py][px] = static_cast<signed char>(dead ? PIECE_CAUGHT : PIECE_PLAYER);
+}
+
 int game_player_x() { return px; }
 int game_player_y() { return py; }
 int game_level() { return level; }

@@ -30,6 +30,8 @@ int game_screwdriver();
 
 // Queries; none changes state. x 0..29, y 0..19 (not checked).
 int game_cell(int x, int y);
+// Every cell's game_cell at once: out[y][x].
+void game_board(signed char out[GAME_H][GAME_W]);
 int game_player_x();
 int game_player_y();
 int game_level();

@@ -3,7 +3,8 @@
 // the table: pursuers destroyed by the screwdriver or by meetings, pursuers
 // stacked on one cell by the position set-up, a position or a level set up
 // over an older one, and random games in which the board must show exactly
-// the pursuers that the move list says arrived and survived.
+// the pursuers that the move list says arrived and survived, the whole
+// board at once as the cell query does.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -146,6 +147,14 @@ TEST(CellsFollow, SetUpsForgetTheOldBoard) {
 // cells where a pursuer of the move list arrived and no rubble lies, one
 // for each pursuer left, and a step onto such a cell is refused and changes
 // nothing.
+// The whole board at once says what the cell query says of every cell.
+void expect_board_is_the_cells() {
+  signed char board[GAME_H][GAME_W];
+  game_board(board);
+  for (int y = 0; y < GAME_H; ++y)
+    for (int x = 0; x < GAME_W; ++x) ASSERT_EQ(board[y][x], game_cell(x, y)) << x << "," << y;
+}
+
 TEST(CellsFollow, TheMoveListInRandomGames) {
   std::mt19937_64 rng(77);
   int turns = 0, with_meetings = 0, refusals = 0;
@@ -174,6 +183,7 @@ TEST(CellsFollow, TheMoveListInRandomGames) {
         r = game_move(static_cast<int>(rng() % 3) - 1, static_cast<int>(rng() % 3) - 1);
       }
       if (r == TURN_REFUSED) continue;
+      ASSERT_NO_FATAL_FAILURE(expect_board_is_the_cells());
       if (r == TURN_CAUGHT) break;
       Snapshot a = take_snapshot();
       std::set<std::pair<int, int>> arrived;
