@@ -752,6 +752,34 @@ __attribute__((target("avx2"))) void span32(uint8_t *d, const uint16_t *row, int
     else _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), f, m));
   }
 }
+// A copy under 16 pixels wide, h rows of it: a row's bits (the ones past
+// the span clear) picked into 16 byte masks by one shuffle, the bytes past
+// the span left as they were. The screen's row has room for 16 bytes.
+template <int Mode>
+__attribute__((target("avx2"))) void short_rows(uint8_t *d, size_t stride, const uint16_t *row,
+                                                int wdwidth, int x, int w, int h, uint8_t fg,
+                                                uint8_t bg) {
+  const __m128i pick = _mm_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i bit = _mm_set1_epi64x(0x0102040810204080);
+  const __m128i f = _mm_set1_epi8(static_cast<char>(fg)), b = _mm_set1_epi8(static_cast<char>(bg));
+  const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(w)),
+                                        _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const int k = x >> 4, o = x & 15;
+  const bool two = o + w > 16;
+  const unsigned keep = 0xFFFF0000u >> w;
+  row += k;
+  for (int r = 0; r < h; ++r, d += stride, row += wdwidth) {
+    unsigned v = static_cast<unsigned>(row[0]) << o;
+    if (two) v |= row[1] >> (16 - o);
+    v &= keep;
+    __m128i m = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), pick);
+    m = _mm_cmpeq_epi8(_mm_and_si128(m, bit), bit);
+    __m128i *at = reinterpret_cast<__m128i *>(d);
+    const __m128i old = _mm_loadu_si128(at);
+    if constexpr (Mode == MD_TRANS) _mm_storeu_si128(at, _mm_blendv_epi8(old, f, m));
+    else _mm_storeu_si128(at, _mm_blendv_epi8(old, _mm_blendv_epi8(b, f, m), inside));
+  }
+}
 #endif
 
 // vrt_cpyfm onto the screen in one writing mode, 16 pixels at a time (32
@@ -778,6 +806,13 @@ void expand(const Surface &src, int sx, int sy, int dx, int dy, int w, int h, ui
   uint8_t *drow = row_of(dy) + dx;
   const uint16_t *srow = src.words + static_cast<size_t>(sy) * src.wdwidth;
   if (short16) {
+#ifdef HOST_WIDE_COPIES
+    if ((Mode == MD_TRANS || Mode == MD_REPLACE) && wide_copies()) {
+      short_rows<Mode>(drow, stride, src.words + static_cast<size_t>(sy) * src.wdwidth, src.wdwidth, sx, w, h,
+                       fg, bg);
+      return;
+    }
+#endif
     // The transparent modes leave a pixel with a clear bit as it is.
     for (int r = 0; r < h; ++r, drow += stride, srow += src.wdwidth) {
       const Bytes16 v = load16(drow), out = op16<Mode>(v, bits_upto16(srow, sx, w), pens);
