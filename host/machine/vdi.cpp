@@ -511,16 +511,33 @@ void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) 
     for (int i = i0; i < i1; ++i, p += step) put<Mode>(*p, bit(i), color, top);
     return;
   }
+  // A segment wholly beside the area only moves the line style on.
+  if (std::max(x0, x1) < a.x0 || std::min(x0, x1) > a.x1 || std::max(y0, y1) < a.y0 || std::min(y0, y1) > a.y1)
+    return;
   int err = (dx > dy ? dx : -dy) / 2;
   int x = x0, y = y0;
   // A solid segment whose ends lie inside a (so do all its points): every
   // point a plain store, in the modes that store the pen on a set bit.
   if (style == 0xFFFF && (Mode == MD_REPLACE || Mode == MD_TRANS) && std::min(x0, x1) >= a.x0 &&
       std::max(x0, x1) <= a.x1 && std::min(y0, y1) >= a.y0 && std::max(y0, y1) <= a.y1) {
-    // The steps without branches: a slanted line's turns do not follow a
-    // pattern the processor could predict.
     uint8_t *p = pixels + static_cast<size_t>(y) * stride + x;
     const std::ptrdiff_t across = sx, down = sy * static_cast<std::ptrdiff_t>(stride);
+    // Point i is i steps along the major axis and (i * minor + c) / major
+    // across it, the rounding the steps below make; the quotient by a
+    // multiplication, exact while major * major * (minor + 1) < 2^32. The
+    // points do not wait for each other, as the steps do.
+    const bool xmajor = dx > dy;
+    const int major = xmajor ? dx : dy, minor = xmajor ? dy : dx;
+    if (major <= 1000) {
+      const uint64_t inverse = (uint64_t{1} << 32) / static_cast<uint64_t>(major) + 1;
+      const std::ptrdiff_t along = xmajor ? across : down, side = xmajor ? down : across;
+      uint64_t num = static_cast<uint64_t>(major - 1 - major / 2);
+      for (int i = 0; i < n; ++i, p += along, num += static_cast<uint64_t>(minor))
+        p[static_cast<std::ptrdiff_t>((num * inverse) >> 32) * side] = color;
+      return;
+    }
+    // The steps without branches: a slanted line's turns do not follow a
+    // pattern the processor could predict.
     for (int i = 0; i < n; ++i) {
       *p = color;
       const int e = err;
@@ -792,12 +809,19 @@ __attribute__((target("avx2"))) void short_rows(uint8_t *d, size_t stride, const
 // ragged end, and a short span at the screen's right edge, go through merge.
 template <int Mode>
 void expand(const Surface &src, int sx, int sy, int dx, int dy, int w, int h, uint8_t fg, uint8_t bg) {
-  const uint8_t top = top_pen();
-  const Pens16 pens(fg, bg, top);
   const Framebuffer &fb = framebuffer();
   const size_t stride = static_cast<size_t>(fb.width);
-  const bool ragged = Mode != MD_XOR && w > 16 && (w & 15);
   const bool short16 = w < 16 && dx + 16 <= fb.width;
+#ifdef HOST_WIDE_COPIES
+  if ((Mode == MD_TRANS || Mode == MD_REPLACE) && short16 && wide_copies()) {
+    short_rows<Mode>(row_of(dy) + dx, stride, src.words + static_cast<size_t>(sy) * src.wdwidth, src.wdwidth, sx,
+                     w, h, fg, bg);
+    return;
+  }
+#endif
+  const uint8_t top = top_pen();
+  const Pens16 pens(fg, bg, top);
+  const bool ragged = Mode != MD_XOR && w > 16 && (w & 15);
   const Bytes16 inside = mask16(0xFFFFu << (16 - (w & 15)));  // the first w & 15 bytes
   const int whole = w & ~15;
 #ifdef HOST_WIDE_COPIES
@@ -806,13 +830,6 @@ void expand(const Surface &src, int sx, int sy, int dx, int dy, int w, int h, ui
   uint8_t *drow = row_of(dy) + dx;
   const uint16_t *srow = src.words + static_cast<size_t>(sy) * src.wdwidth;
   if (short16) {
-#ifdef HOST_WIDE_COPIES
-    if ((Mode == MD_TRANS || Mode == MD_REPLACE) && wide_copies()) {
-      short_rows<Mode>(drow, stride, src.words + static_cast<size_t>(sy) * src.wdwidth, src.wdwidth, sx, w, h,
-                       fg, bg);
-      return;
-    }
-#endif
     // The transparent modes leave a pixel with a clear bit as it is.
     for (int r = 0; r < h; ++r, drow += stride, srow += src.wdwidth) {
       const Bytes16 v = load16(drow), out = op16<Mode>(v, bits_upto16(srow, sx, w), pens);
@@ -1077,23 +1094,44 @@ void v_fillarea(short handle, short count, short pxy[]) {
   int ymin = pxy[1], ymax = pxy[1];
   for (int i = 1; i < count; ++i) ymin = std::min<int>(ymin, pxy[2 * i + 1]), ymax = std::max<int>(ymax, pxy[2 * i + 1]);
   host::Fill f = host::fill_of(*w);
+  // The edges that are not level, each from its upper end down.
+  struct Edge {
+    int x1, y1, x2, y2;
+  };
+  Edge edges[host::kMaxVertices];
+  int nedges = 0;
+  for (int i = 0; i < count; ++i) {
+    const int j = (i + 1) % count;
+    int x1 = pxy[2 * i], y1 = pxy[2 * i + 1], x2 = pxy[2 * j], y2 = pxy[2 * j + 1];
+    if (y1 == y2) continue;
+    if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    edges[nedges++] = {x1, y1, x2, y2};
+  }
   int xs[host::kMaxVertices];
   int xlo = a.x1 + 1, xhi = a.x0 - 1;
   for (int y = std::max(ymin, a.y0); y <= std::min(ymax, a.y1); ++y) {
     int n = 0;
-    for (int i = 0; i < count; ++i) {
-      int j = (i + 1) % count;
-      int x1 = pxy[2 * i], y1 = pxy[2 * i + 1], x2 = pxy[2 * j], y2 = pxy[2 * j + 1];
-      if (y1 == y2) continue;
-      if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    for (int i = 0; i < nedges; ++i) {
+      const auto [x1, y1, x2, y2] = edges[i];
       if (y < y1 || y >= y2) continue;
-      // x at this row, rounded to the nearest pixel
-      long long num = 2LL * (y - y1) * (x2 - x1) + (y2 - y1);
-      long long den = 2LL * (y2 - y1);
-      long long q = num >= 0 ? num / den : -((-num + den - 1) / den);
+      // x at this row, rounded to the nearest pixel; the division in 32
+      // bits when the numbers fit, which they do on any real screen
+      const long long num = 2LL * (y - y1) * (x2 - x1) + (y2 - y1);
+      const long long den = 2LL * (y2 - y1);
+      long long q;
+      if (num > -(1LL << 30) && num < (1LL << 30)) {
+        const int n32 = static_cast<int>(num), d32 = static_cast<int>(den);
+        q = n32 >= 0 ? n32 / d32 : -((-n32 + d32 - 1) / d32);
+      } else {
+        q = num >= 0 ? num / den : -((-num + den - 1) / den);
+      }
       xs[n++] = x1 + static_cast<int>(q);
     }
-    std::sort(xs, xs + n);
+    // A row mostly crosses two edges: a few are put in order by insertion.
+    if (n > 8) std::sort(xs, xs + n);
+    else
+      for (int i = 1; i < n; ++i)
+        for (int k = i; k > 0 && xs[k - 1] > xs[k]; --k) std::swap(xs[k - 1], xs[k]);
     for (int k = 0; k + 1 < n; k += 2) {
       int x0 = std::max(xs[k], a.x0), x1 = std::min(xs[k + 1], a.x1);
       if (x0 > x1) continue;

@@ -2,8 +2,11 @@
 // and 8 planes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/machine/lower.h"
@@ -251,6 +254,54 @@ TEST_P(Vdi, LinesAndLineTypes) {
   short wild[4] = {-32000, 30, 32000, 30};
   v_pline(vh, 2, wild);
   for (int x = 0; x < W; ++x) EXPECT_EQ(pix(x, 30), 1);
+}
+
+// A slanted line's points by the stepping rule: an error term that starts
+// at half the major distance and moves one step along each axis when it
+// passes the other's distance. Every slope and direction from the middle,
+// whole and cut by a clip rectangle, in the modes that store the pen and
+// with a line style: each draws the rule's points inside the clip and no
+// others.
+TEST_P(Vdi, SlantedLinesFollowTheSteppingRule) {
+  auto rule = [](int x0, int y0, int x1, int y1) {
+    std::vector<std::pair<int, int>> points;
+    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = (dx > dy ? dx : -dy) / 2, x = x0, y = y0;
+    for (int i = 0; i <= std::max(dx, dy); ++i) {
+      points.push_back({x, y});
+      const int e = err;
+      if (e > -dx) err -= dy, x += sx;
+      if (e < dy) err += dx, y += sy;
+    }
+    return points;
+  };
+  const short whole[4] = {0, 0, W - 1, H - 1}, cut[4] = {20, 9, 41, 30};
+  const int pen = colour();
+  for (const short *clip : {whole, cut})
+    for (int mode : {MD_REPLACE, MD_TRANS})
+      for (int ex = 1; ex < W - 1; ex += 3)
+        for (int ey = 1; ey < H - 1; ey += 3) {
+          const int cx = W / 2, cy = H / 2;
+          if (ex == cx || ey == cy) continue;  // level and upright lines have their own test
+          solid(0, 0, 0, W - 1, H - 1);
+          vs_clip(vh, 1, clip);
+          vswr_mode(vh, static_cast<short>(mode));
+          vsl_type(vh, SOLID);
+          vsl_color(vh, static_cast<short>(pen));
+          short line[4] = {static_cast<short>(cx), static_cast<short>(cy), static_cast<short>(ex),
+                           static_cast<short>(ey)};
+          v_pline(vh, 2, line);
+          vs_clip(vh, 0, nullptr);
+          std::vector<int> want(W * H, 0);
+          for (auto [x, y] : rule(cx, cy, ex, ey))
+            if (x >= clip[0] && x <= clip[2] && y >= clip[1] && y <= clip[3]) want[y * W + x] = pen;
+          for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+              ASSERT_EQ(pix(x, y), want[y * W + x])
+                  << "to " << ex << "," << ey << " at " << x << "," << y << ", mode " << mode
+                  << (clip == cut ? ", cut" : "");
+        }
 }
 
 TEST_P(Vdi, PolygonFillRuleAndPerimeter) {
