@@ -6,8 +6,9 @@
 // 1 microsecond), and the CPU an idle wait costs (target: none), headless
 // and, when a display is there, in the SDL window, timed and without a timer.
 // Without targets, for the board's redraw: a small fill's cost besides its
-// pixels, a pursuer's copy, and the replace-mode copy of a board-sized
-// raster in rows of cells and whole.
+// pixels, a pursuer's copy, the parts of a neighbour mark (a short line of
+// one and of three segments, a small triangle), and the replace-mode copy of
+// a board-sized raster in rows of cells and whole.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -166,6 +167,41 @@ void BM_CpyfmBoard(benchmark::State &state) {
   host::shutdown();
 }
 BENCHMARK(BM_CpyfmBoard)->Arg(0)->Arg(1);
+
+// A neighbour mark's lines: one segment (argument 2) or three (4), a few
+// pixels long, solid, inside the clip.
+void BM_ShortLine(benchmark::State &state) {
+  short vh = open_screen(host::Display::Headless, 1024, 768, 8);
+  vs_clip(vh, 1, kArea);
+  vswr_mode(vh, MD_REPLACE);
+  vsl_type(vh, SOLID);
+  vsl_color(vh, 1);
+  short pxy[8] = {300, 300, 310, 306, 304, 312, 300, 300};
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    v_pline(vh, static_cast<short>(n), pxy);
+    benchmark::ClobberMemory();
+  }
+  host::shutdown();
+}
+BENCHMARK(BM_ShortLine)->Arg(2)->Arg(4);
+
+// A neighbour mark's head: a solid triangle 13 rows high.
+void BM_Triangle(benchmark::State &state) {
+  short vh = open_screen(host::Display::Headless, 1024, 768, 8);
+  vs_clip(vh, 1, kArea);
+  vswr_mode(vh, MD_REPLACE);
+  vsf_interior(vh, FIS_SOLID);
+  vsf_perimeter(vh, 0);
+  vsf_color(vh, 1);
+  short pxy[8] = {300, 300, 310, 306, 304, 312, 300, 300};
+  for (auto _ : state) {
+    v_fillarea(vh, 3, pxy);
+    benchmark::ClobberMemory();
+  }
+  host::shutdown();
+}
+BENCHMARK(BM_Triangle);
 
 void BM_MemsetBoardArea(benchmark::State &state) {
   open_screen(host::Display::Headless, 1024, 768, 8);

@@ -467,6 +467,15 @@ void fill_box(const Box &box, const Fill &f) {
 
 // ---------------------------------------------------------------- lines
 
+// ceil(2^32 / d) for the slanted lines' quotients, d up to kMaxInverse: a
+// look-up instead of a division a segment.
+constexpr int kMaxInverse = 1000;
+constexpr auto kInverse = [] {
+  std::array<uint64_t, kMaxInverse + 1> t{};
+  for (int d = 1; d <= kMaxInverse; ++d) t[d] = uint64_t{0xFFFFFFFFu / static_cast<unsigned>(d)} + 1;
+  return t;
+}();
+
 struct Pen {
   uint8_t color;
   uint8_t top;  // the number of pens plus one, for inversion
@@ -524,12 +533,13 @@ void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) 
     const std::ptrdiff_t across = sx, down = sy * static_cast<std::ptrdiff_t>(stride);
     // Point i is i steps along the major axis and (i * minor + c) / major
     // across it, the rounding the steps below make; the quotient by a
-    // multiplication, exact while major * major * (minor + 1) < 2^32. The
-    // points do not wait for each other, as the steps do.
+    // multiplication with ceil(2^32 / major), exact while major * major *
+    // (minor + 1) < 2^32. The points do not wait for each other, as the
+    // steps do.
     const bool xmajor = dx > dy;
     const int major = xmajor ? dx : dy, minor = xmajor ? dy : dx;
-    if (major <= 1000) {
-      const uint64_t inverse = (uint64_t{1} << 32) / static_cast<uint64_t>(major) + 1;
+    if (major <= kMaxInverse) {
+      const uint64_t inverse = kInverse[major];
       const std::ptrdiff_t along = xmajor ? across : down, side = xmajor ? down : across;
       uint64_t num = static_cast<uint64_t>(major - 1 - major / 2);
       for (int i = 0; i < n; ++i, p += along, num += static_cast<uint64_t>(minor))
@@ -556,30 +566,34 @@ void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) 
   }
 }
 
-void segment(int mode, const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) {
-  switch (mode) {
-    case MD_REPLACE: segment<MD_REPLACE>(a, x0, y0, x1, y1, last, pen); break;
-    case MD_TRANS: segment<MD_TRANS>(a, x0, y0, x1, y1, last, pen); break;
-    case MD_XOR: segment<MD_XOR>(a, x0, y0, x1, y1, last, pen); break;
-    default: segment<MD_ERASE>(a, x0, y0, x1, y1, last, pen); break;
+// A polyline of count points; in XOR mode the joints are drawn once.
+template <int Mode>
+void segments(const Box &a, int count, const short *pxy, Pen &pen) {
+  for (int i = 0; i + 1 < count; ++i) {
+    const bool last = i + 2 == count || Mode != MD_XOR;
+    segment<Mode>(a, pxy[2 * i], pxy[2 * i + 1], pxy[2 * i + 2], pxy[2 * i + 3], last, pen);
   }
 }
 
-// A polyline of count points; in XOR mode the joints are drawn once.
 void polyline(const Ws &w, int count, const short *pxy, int color) {
   if (count < 2) return;
   Box a = area_of(w);
   if (empty(a)) return;
-  Pen pen{static_cast<uint8_t>(color), top_pen(), kLineType[w.line_type], 0, row_of(0),
-          static_cast<size_t>(framebuffer().width)};
+  const Framebuffer &fb = framebuffer();
+  Pen pen{static_cast<uint8_t>(color), static_cast<uint8_t>(fb.pens + 1), kLineType[w.line_type], 0, fb.pixels,
+          static_cast<size_t>(fb.width)};
+  switch (w.mode) {
+    case MD_REPLACE: segments<MD_REPLACE>(a, count, pxy, pen); break;
+    case MD_TRANS: segments<MD_TRANS>(a, count, pxy, pen); break;
+    case MD_XOR: segments<MD_XOR>(a, count, pxy, pen); break;
+    default: segments<MD_ERASE>(a, count, pxy, pen); break;
+  }
   Box bound{pxy[0], pxy[1], pxy[0], pxy[1]};
-  for (int i = 0; i + 1 < count; ++i) {
-    bool last = i + 2 == count || w.mode != MD_XOR;
-    segment(w.mode, a, pxy[2 * i], pxy[2 * i + 1], pxy[2 * i + 2], pxy[2 * i + 3], last, pen);
-    bound.x0 = std::min<int>(bound.x0, pxy[2 * i + 2]);
-    bound.y0 = std::min<int>(bound.y0, pxy[2 * i + 3]);
-    bound.x1 = std::max<int>(bound.x1, pxy[2 * i + 2]);
-    bound.y1 = std::max<int>(bound.y1, pxy[2 * i + 3]);
+  for (int i = 1; i < count; ++i) {
+    bound.x0 = std::min<int>(bound.x0, pxy[2 * i]);
+    bound.y0 = std::min<int>(bound.y0, pxy[2 * i + 1]);
+    bound.x1 = std::max<int>(bound.x1, pxy[2 * i]);
+    bound.y1 = std::max<int>(bound.y1, pxy[2 * i + 1]);
   }
   damage_box(meet(bound, a));
 }
@@ -1094,6 +1108,9 @@ void v_fillarea(short handle, short count, short pxy[]) {
   int ymin = pxy[1], ymax = pxy[1];
   for (int i = 1; i < count; ++i) ymin = std::min<int>(ymin, pxy[2 * i + 1]), ymax = std::max<int>(ymax, pxy[2 * i + 1]);
   host::Fill f = host::fill_of(*w);
+  // A solid fill in a mode that stores its pen: the spans are plain stores.
+  const bool solid = !f.values && (f.mode == MD_REPLACE || f.mode == MD_TRANS) &&
+                     std::all_of(f.rows, f.rows + 16, [](uint16_t r) { return r == 0xFFFF; });
   // The edges that are not level, each from its upper end down.
   struct Edge {
     int x1, y1, x2, y2;
@@ -1135,7 +1152,8 @@ void v_fillarea(short handle, short count, short pxy[]) {
     for (int k = 0; k + 1 < n; k += 2) {
       int x0 = std::max(xs[k], a.x0), x1 = std::min(xs[k + 1], a.x1);
       if (x0 > x1) continue;
-      host::fill_rows(y, y, x0, x1, f);
+      if (solid) std::memset(host::row_of(y) + x0, f.pen, static_cast<size_t>(x1 - x0 + 1));
+      else host::fill_rows(y, y, x0, x1, f);
       xlo = std::min(xlo, x0), xhi = std::max(xhi, x1);
     }
   }
