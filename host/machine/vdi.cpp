@@ -1147,7 +1147,15 @@ void v_fillarea(short handle, short count, short pxy[]) {
   int xs[host::kMaxVertices];
   int xlo = a.x1 + 1, xhi = a.x0 - 1;
   for (int y = std::max(ymin, a.y0); y <= std::min(ymax, a.y1); ++y) {
-    int n = 0;
+    // The crossings' pairs, each filled inclusive.
+    auto span = [&](int from, int to) {
+      const int x0 = std::max(from, a.x0), x1 = std::min(to, a.x1);
+      if (x0 > x1) return;
+      if (solid) std::memset(host::row_of(y) + x0, f.pen, static_cast<size_t>(x1 - x0 + 1));
+      else host::fill_rows(y, y, x0, x1, f);
+      xlo = std::min(xlo, x0), xhi = std::max(xhi, x1);
+    };
+    int n = 0, first = 0, second = 0;
     for (int i = 0; i < nedges; ++i) {
       const auto [x1, y1, x2, y2] = edges[i];
       if (y < y1 || y >= y2) continue;
@@ -1162,20 +1170,18 @@ void v_fillarea(short handle, short count, short pxy[]) {
       } else {
         q = num >= 0 ? num / den : -((-num + den - 1) / den);
       }
-      xs[n++] = x1 + static_cast<int>(q);
+      const int x = x1 + static_cast<int>(q);
+      (n == 0 ? first : second) = x;
+      xs[n++] = x;
     }
-    // A row mostly crosses two edges: a few are put in order by insertion.
-    if (n > 8) std::sort(xs, xs + n);
-    else
-      for (int i = 1; i < n; ++i)
-        for (int k = i; k > 0 && xs[k - 1] > xs[k]; --k) std::swap(xs[k - 1], xs[k]);
-    for (int k = 0; k + 1 < n; k += 2) {
-      int x0 = std::max(xs[k], a.x0), x1 = std::min(xs[k + 1], a.x1);
-      if (x0 > x1) continue;
-      if (solid) std::memset(host::row_of(y) + x0, f.pen, static_cast<size_t>(x1 - x0 + 1));
-      else host::fill_rows(y, y, x0, x1, f);
-      xlo = std::min(xlo, x0), xhi = std::max(xhi, x1);
+    // A row mostly crosses two edges: those are taken as they are, without
+    // reading back what was just stored; more are put in order.
+    if (n == 2) {
+      span(std::min(first, second), std::max(first, second));
+      continue;
     }
+    std::sort(xs, xs + n);
+    for (int k = 0; k + 1 < n; k += 2) span(xs[k], xs[k + 1]);
   }
   if (xlo <= xhi) host::damage_box({xlo, std::max(ymin, a.y0), xhi, std::min(ymax, a.y1)});
   if (w->perimeter) {
