@@ -168,40 +168,28 @@ void BM_CpyfmBoard(benchmark::State &state) {
 }
 BENCHMARK(BM_CpyfmBoard)->Arg(0)->Arg(1);
 
-// A neighbour mark's lines: one segment (argument 2) or three (4), a few
-// pixels long, solid, inside the clip.
-void BM_ShortLine(benchmark::State &state) {
+// A neighbour mark's parts, solid and inside the clip: its line of one
+// segment (argument 2) or three (4), a few pixels long, or its head, a
+// triangle 13 rows high (3).
+void BM_MarkPart(benchmark::State &state) {
   short vh = open_screen(host::Display::Headless, 1024, 768, 8);
   vs_clip(vh, 1, kArea);
   vswr_mode(vh, MD_REPLACE);
   vsl_type(vh, SOLID);
   vsl_color(vh, 1);
-  short pxy[8] = {300, 300, 310, 306, 304, 312, 300, 300};
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    v_pline(vh, static_cast<short>(n), pxy);
-    benchmark::ClobberMemory();
-  }
-  host::shutdown();
-}
-BENCHMARK(BM_ShortLine)->Arg(2)->Arg(4);
-
-// A neighbour mark's head: a solid triangle 13 rows high.
-void BM_Triangle(benchmark::State &state) {
-  short vh = open_screen(host::Display::Headless, 1024, 768, 8);
-  vs_clip(vh, 1, kArea);
-  vswr_mode(vh, MD_REPLACE);
   vsf_interior(vh, FIS_SOLID);
   vsf_perimeter(vh, 0);
   vsf_color(vh, 1);
   short pxy[8] = {300, 300, 310, 306, 304, 312, 300, 300};
+  const int part = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    v_fillarea(vh, 3, pxy);
+    if (part == 3) v_fillarea(vh, 3, pxy);
+    else v_pline(vh, static_cast<short>(part), pxy);
     benchmark::ClobberMemory();
   }
   host::shutdown();
 }
-BENCHMARK(BM_Triangle);
+BENCHMARK(BM_MarkPart)->Arg(2)->Arg(4)->Arg(3);
 
 void BM_MemsetBoardArea(benchmark::State &state) {
   open_screen(host::Display::Headless, 1024, 768, 8);

@@ -227,7 +227,7 @@ TEST_P(StartUpPlanes, OutOfRangeIsOnePlane) {
   run_with(screen("640x400x4"), [] { EXPECT_EQ(shell.planes, 1); });
 }
 INSTANTIATE_TEST_SUITE_P(Reported, StartUpPlanes, testing::Values(-1, 33, 100),
-                         [](const auto &i) { return "n" + std::to_string(i.param + 1); });
+                         [](const auto &i) { return std::string("n").append(std::to_string(i.param + 1)); });
 TEST(StartUpPlanesZero, ZeroIsOnePlane) {
   // 0 is also the harness's "leave it", so report it through -0x10000.
   watch.fake_planes = -0x10000;
