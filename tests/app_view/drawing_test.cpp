@@ -191,9 +191,10 @@ TEST_P(Drawing, RepaintedCellTouchesNothingElse) {
 }
 
 // The grid pattern is aligned to the screen wherever the board stands: at
-// each of the 16 places of the pattern's period across and down, in both
-// patterns, every empty cell in view shows the background with its top and
-// left grid lines (none on the board's own edges) in the screen's pattern.
+// each of the 16 places of the pattern's period across and down, also with
+// the board's corner off the screen, in both patterns, every empty cell in
+// view shows the background with its top and left grid lines (none on the
+// board's own edges) in the screen's pattern.
 TEST_P(Drawing, GridAtEveryPlaceOfThePattern) {
   const Look look = GetParam();
   view::run(look.screen, [look] {
@@ -207,9 +208,12 @@ TEST_P(Drawing, GridAtEveryPlaceOfThePattern) {
     for (short colour : {0, 1}) {
       shell.grid_colour = colour;
       build_grid_pat();
-      for (int k = 0; k < 16; k++) {
-        geometry.gx = static_cast<short>(gx - k);
-        geometry.gy = static_cast<short>(gy - (k * 7 & 15));
+      // Each place also 208 pixels further up and left, where the board's
+      // corner lies off the screen (a scrolled board).
+      for (int k = 0; k < 32; k++) {
+        const int far = k < 16 ? 0 : 208;
+        geometry.gx = static_cast<short>(gx - (k & 15) - far);
+        geometry.gy = static_cast<short>(gy - (k * 7 & 15) - far);
         redraw(&w);
         long wrong = 0;
         std::string first;
@@ -223,8 +227,8 @@ TEST_P(Drawing, GridAtEveryPlaceOfThePattern) {
                 if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
               }
           }
-        EXPECT_EQ(wrong, 0) << "pattern " << colour << ", board moved by " << k << ", "
-                            << (k * 7 & 15) << "; first at " << first;
+        EXPECT_EQ(wrong, 0) << "pattern " << colour << ", board moved by " << (k & 15) + far << ", "
+                            << (k * 7 & 15) + far << "; first at " << first;
       }
     }
     geometry.gx = gx;
