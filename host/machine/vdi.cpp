@@ -181,7 +181,8 @@ void spread(uint64_t bits, int n, uint8_t *m) {
   for (int g = 0; g < (n + 7) >> 3; ++g) std::memcpy(m + 8 * g, &kSpread[bits >> (56 - 8 * g) & 0xFF], 8);
 }
 
-// A pixel (or a word of eight) v in one writing mode through the mask k:
+// A pixel (or a word of eight, or a vector of bytes) v in one writing mode
+// through the mask k:
 // the set bits take fg (MD_REPLACE, MD_TRANS) or are inverted (MD_XOR), the
 // clear bits take bg (MD_REPLACE) or fg (MD_ERASE). Inversion, on single
 // pixels only, is the closed form of pen_inverse: pens 0 and 1 swap, pen
@@ -254,14 +255,13 @@ struct Pens16 {
   Pens16(uint8_t f, uint8_t b, uint8_t t) : fg(all16(f)), bg(all16(b)), top(all16(t)) {}
 };
 
-// 16 pixels v through bits (bit 15 the first): mode_op on every byte; the
-// inversion's closed form in vector arithmetic, which wraps like uint8_t.
+// 16 pixels v through bits (bit 15 the first): mode_op on the vector; the
+// inversion's closed form, which mode_op has for single pixels, in vector
+// arithmetic, which wraps like uint8_t.
 template <int Mode>
 Bytes16 op16(Bytes16 v, unsigned bits, const Pens16 &p) {
   const Bytes16 k = mask16(bits);
-  if constexpr (Mode == MD_REPLACE) return (p.fg & k) | (p.bg & ~k);
-  else if constexpr (Mode == MD_TRANS) return (v & ~k) | (p.fg & k);
-  else if constexpr (Mode == MD_ERASE) return (v & k) | (p.fg & ~k);
+  if constexpr (Mode != MD_XOR) return mode_op<Mode>(v, k, p.fg, p.bg, 0);
   const Bytes16 low = reinterpret_cast<Bytes16>((v & all16(0xFE)) == 0);  // pens 0 and 1
   const Bytes16 inverse = ((all16(1) - v) & low) | ((p.top - v) & ~low);
   return (v & ~k) | (inverse & k);
@@ -545,36 +545,25 @@ void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) 
     return;
   int err = (dx > dy ? dx : -dy) / 2;
   int x = x0, y = y0;
-  // A solid segment whose ends lie inside a (so do all its points): every
-  // point a plain store, in the modes that store the pen on a set bit.
-  if (style == 0xFFFF && (Mode == MD_REPLACE || Mode == MD_TRANS) && std::min(x0, x1) >= a.x0 &&
-      std::max(x0, x1) <= a.x1 && std::min(y0, y1) >= a.y0 && std::max(y0, y1) <= a.y1) {
-    uint8_t *p = pixels + static_cast<size_t>(y) * stride + x;
+  // A solid segment whose ends lie inside a (so do all its points), in a
+  // mode that stores the pen on a set bit: every point a plain store. Point
+  // i is i steps along the major axis and (i * minor + c) / major across it,
+  // the rounding the steps below make; the quotient by a multiplication with
+  // ceil(2^32 / major), exact while major * major * (minor + 1) < 2^32,
+  // which holds up to kMaxInverse. The points do not wait for each other,
+  // as the steps do; a longer segment takes the steps.
+  const bool xmajor = dx > dy;
+  const int major = xmajor ? dx : dy, minor = xmajor ? dy : dx;
+  if (style == 0xFFFF && (Mode == MD_REPLACE || Mode == MD_TRANS) && major <= kMaxInverse &&
+      std::min(x0, x1) >= a.x0 && std::max(x0, x1) <= a.x1 && std::min(y0, y1) >= a.y0 &&
+      std::max(y0, y1) <= a.y1) {
     const std::ptrdiff_t across = sx, down = sy * static_cast<std::ptrdiff_t>(stride);
-    // Point i is i steps along the major axis and (i * minor + c) / major
-    // across it, the rounding the steps below make; the quotient by a
-    // multiplication with ceil(2^32 / major), exact while major * major *
-    // (minor + 1) < 2^32. The points do not wait for each other, as the
-    // steps do.
-    const bool xmajor = dx > dy;
-    const int major = xmajor ? dx : dy, minor = xmajor ? dy : dx;
-    if (major <= kMaxInverse) {
-      const uint64_t inverse = kInverse[major];
-      const std::ptrdiff_t along = xmajor ? across : down, side = xmajor ? down : across;
-      uint64_t num = static_cast<uint64_t>(major - 1 - major / 2);
-      for (int i = 0; i < n; ++i, p += along, num += static_cast<uint64_t>(minor))
-        p[static_cast<std::ptrdiff_t>((num * inverse) >> 32) * side] = color;
-      return;
-    }
-    // The steps without branches: a slanted line's turns do not follow a
-    // pattern the processor could predict.
-    for (int i = 0; i < n; ++i) {
-      *p = color;
-      const int e = err;
-      const int mx = -static_cast<int>(e > -dx), my = -static_cast<int>(e < dy);
-      err += (dx & my) - (dy & mx);
-      p += (across & mx) + (down & my);
-    }
+    const std::ptrdiff_t along = xmajor ? across : down, side = xmajor ? down : across;
+    const uint64_t inverse = kInverse[major];
+    uint8_t *p = pixels + static_cast<size_t>(y) * stride + x;
+    uint64_t num = static_cast<uint64_t>(major - 1 - major / 2);
+    for (int i = 0; i < n; ++i, p += along, num += static_cast<uint64_t>(minor))
+      p[static_cast<std::ptrdiff_t>((num * inverse) >> 32) * side] = color;
     return;
   }
   for (int i = 0; i < n; ++i) {
@@ -742,14 +731,6 @@ uint64_t row_bits(const uint16_t *row, int x, int n) {
   return v;
 }
 
-// 16 pixels of a one-plane row from pixel x on, pixel x in bit 15; x + 16
-// must not pass the row's last word.
-unsigned bits16(const uint16_t *row, int x) {
-  const int k = x >> 4, o = x & 15;
-  const unsigned v = static_cast<unsigned>(row[k]) << o;
-  return (o ? v | row[k + 1] >> (16 - o) : v) & 0xFFFF;
-}
-
 // n (1 to 16) pixels of a one-plane row from pixel x on, pixel x in bit 15
 // and the bits past n clear; reads only the words the pixels lie in.
 unsigned bits_upto16(const uint16_t *row, int x, int n) {
@@ -874,7 +855,7 @@ void expand(const Surface &src, int sx, int sy, int dx, int dy, int w, int h, ui
   }
   for (int r = 0; r < h; ++r, drow += stride, srow += src.wdwidth) {
     Bytes16 end{};
-    if (ragged) end = op16<Mode>(load16(drow + w - 16), bits16(srow, sx + w - 16), pens);
+    if (ragged) end = op16<Mode>(load16(drow + w - 16), bits_upto16(srow, sx + w - 16, 16), pens);
     int i = 0;
 #ifdef HOST_WIDE_COPIES
     if (wide) {
@@ -883,7 +864,7 @@ void expand(const Surface &src, int sx, int sy, int dx, int dy, int w, int h, ui
     }
 #endif
     for (; i < whole; i += 16)
-      store16(drow + i, op16<Mode>(load16(drow + i), bits16(srow, sx + i), pens));
+      store16(drow + i, op16<Mode>(load16(drow + i), bits_upto16(srow, sx + i, 16), pens));
     if (ragged) {
       store16(drow + w - 16, end);
       continue;
