@@ -965,38 +965,26 @@ struct MenuTree {
   }
 };
 
-// A pointer move or a left-button change at (x, y), as the input queue takes it.
-void push(host::EventKind k, int x, int y, bool down) {
-  host::RawEvent e{k};
-  e.x = static_cast<int16_t>(x);
-  e.y = static_cast<int16_t>(y);
-  e.down = down;
-  host::push_event(e);
-}
+// The desktop menu of a single-tasking AES.
+class AesMenu : public Aes {
+ protected:
+  void SetUp() override { boot(640, 400, 1, true); }
+};
 
-TEST(AesMenu, ChoosingAnEntrySendsMnSelected) {
-  host::Config c = headless(640, 400, 1);
-  c.virtual_clock = true;
-  c.single = true;
-  host::boot_with(c);
-  mt_appl_init(aes_global);
+TEST_F(AesMenu, ChoosingAnEntrySendsMnSelected) {
   MenuTree m;
   ASSERT_EQ(mt_menu_bar(m.t, 1, aes_global), 1);
   short tx, ty;
   mt_objc_offset(m.t, 4, &tx, &ty, aes_global);
   // Click on the File title: its box drops; the disabled separator does
   // nothing; a click on Quit chooses it.
-  push(host::EventKind::Move, tx + 10, ty + 5, false);
-  push(host::EventKind::Button, tx + 10, ty + 5, true);
-  push(host::EventKind::Button, tx + 10, ty + 5, false);
+  click(tx + 10, ty + 5);
   short bx, by;
   mt_objc_offset(m.t, 8, &bx, &by, aes_global);
   EXPECT_GE(by, host::aes_strip_height());
-  push(host::EventKind::Button, bx + 20, by + 20, true);  // separator
-  push(host::EventKind::Button, bx + 20, by + 20, false);
-  push(host::EventKind::Move, bx + 20, by + 40, false);
-  push(host::EventKind::Button, bx + 20, by + 40, true);  // Quit
-  push(host::EventKind::Button, bx + 20, by + 40, false);
+  raw(host::EventKind::Button, bx + 20, by + 20, true);  // separator, the pointer not moved
+  raw(host::EventKind::Button, bx + 20, by + 20, false);
+  click(bx + 20, by + 40);  // Quit
   short msg[8], x, y, b, k, key, n;
   short ev = mt_evnt_multi(MU_MESAG, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, msg, 0, &x, &y, &b,
                            &k, &key, &n, aes_global);
@@ -1009,20 +997,13 @@ TEST(AesMenu, ChoosingAnEntrySendsMnSelected) {
   mt_menu_tnormal(m.t, 4, 1, aes_global);
   EXPECT_FALSE(m.t[4].ob_state & OS_SELECTED);
   mt_menu_bar(m.t, 0, aes_global);
-  mt_appl_exit(aes_global);
-  host::shutdown();
 }
 
 // Boxes without area (no width nor frame, some height): the screen under them is
 // empty and the buffer sized for the largest box holds nothing; opening and
 // closing them copies nothing, and the choice still works on a box that has
 // an area.
-TEST(AesMenu, BoxesWithoutWidthOpenAndClose) {
-  host::Config c = headless(640, 400, 1);
-  c.virtual_clock = true;
-  c.single = true;
-  host::boot_with(c);
-  mt_appl_init(aes_global);
+TEST_F(AesMenu, BoxesWithoutWidthOpenAndClose) {
   MenuTree m;
   for (int box : {6, 8}) {
     m.t[box].ob_width = 0;
@@ -1036,11 +1017,9 @@ TEST(AesMenu, BoxesWithoutWidthOpenAndClose) {
   // Each title drops its empty box; a press far below closes it.
   for (short title : {short(3), short(4)}) {
     mt_objc_offset(m.t, title, &tx, &ty, aes_global);
-    push(host::EventKind::Move, tx + 10, ty + 5, false);
-    push(host::EventKind::Button, tx + 10, ty + 5, true);
-    push(host::EventKind::Button, tx + 10, ty + 5, false);
-    push(host::EventKind::Button, 600, 380, true);
-    push(host::EventKind::Button, 600, 380, false);
+    click(tx + 10, ty + 5);
+    raw(host::EventKind::Button, 600, 380, true);  // the pointer not moved
+    raw(host::EventKind::Button, 600, 380, false);
     short msg[8], x, y, b, k, key, n;
     short ev = mt_evnt_multi(MU_MESAG | MU_TIMER, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, msg, 0,
                              &x, &y, &b, &k, &key, &n, aes_global);
@@ -1049,8 +1028,6 @@ TEST(AesMenu, BoxesWithoutWidthOpenAndClose) {
   const uint8_t *after = host::framebuffer().pixels;
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after)) << "the screen is as it was";
   mt_menu_bar(m.t, 0, aes_global);
-  mt_appl_exit(aes_global);
-  host::shutdown();
 }
 
 }  // namespace
