@@ -163,7 +163,7 @@ bool wait_input(int64_t deadline_ms) {
       if (now >= deadline_ms) return false;
       if (clock_is_virtual()) {
         // Recorded in the window: the wait also takes its time for the person.
-        if (record_paced())
+        if (recording_live())
           for (int64_t end = wall_ms() + deadline_ms - now, t = wall_ms(); t < end; t = wall_ms())
             screen.pump(static_cast<int>(end - t));
         advance_clock(deadline_ms - now);

@@ -125,7 +125,6 @@ bool recording();
 // The window's input is recorded: it reaches the program only through the
 // script player (push_live), and timer waits take their time in real time.
 bool recording_live();
-bool record_paced();
 // A command begins to play: written after the waiting that came before it.
 void record_played(const std::string &text);
 // ms of virtual time passed while the run waited for live input.

@@ -144,7 +144,6 @@ void record_stop() {
 
 bool recording() { return s.file != nullptr; }
 bool recording_live() { return s.file != nullptr && s.live; }
-bool record_paced() { return recording_live(); }
 
 void record_played(const std::string &text) {
   flush_wait();

@@ -457,14 +457,19 @@ bool live_step(int64_t deadline_ms) {
   return true;
 }
 
+// One step of the loaded script's command c; on to the next when c is done.
+void play_loaded(const Command &c) {
+  if (run(c)) {
+    ++s.next;
+    s.typed = 0;
+  }
+}
+
 }  // namespace
 
 bool script_step() {
   if (const Command *c = loaded_next()) {
-    if (run(*c)) {
-      ++s.next;
-      s.typed = 0;
-    }
+    play_loaded(*c);
     return true;
   }
   if (recording_live()) return live_step(-1);
@@ -475,10 +480,7 @@ bool script_step_until(int64_t deadline_ms) {
   const Command *c = loaded_next();
   if (!c) return recording_live() ? live_step(deadline_ms) : false;
   if (c->op != Op::Wait) {
-    if (run(*c)) {
-      ++s.next;
-      s.typed = 0;
-    }
+    play_loaded(*c);
     return true;
   }
   int64_t left = c->a[0] - s.waited;
