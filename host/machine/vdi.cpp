@@ -123,8 +123,7 @@ short set_pen(short handle, int Ws::*attribute, int pen) {
   return set_attribute(handle, attribute, pen, 0, framebuffer().pens - 1, BLACK);
 }
 
-Box area_of(const Ws &w) {
-  const Framebuffer &fb = framebuffer();
+Box area_of(const Ws &w, const Framebuffer &fb) {
   Box b{0, 0, fb.width - 1, fb.height - 1};
   if (w.clip_on) {
     b.x0 = std::max(b.x0, w.clip.x0);
@@ -134,6 +133,8 @@ Box area_of(const Ws &w) {
   }
   return b;
 }
+
+Box area_of(const Ws &w) { return area_of(w, framebuffer()); }
 
 Box corners(const short pxy[4]) {
   return {std::min(pxy[0], pxy[2]), std::min(pxy[1], pxy[3]), std::max(pxy[0], pxy[2]),
@@ -679,13 +680,12 @@ struct Copy {
 };
 
 // The copy that pxy asks for (the source's corners, then the destination's,
-// of which the top left counts), cut to the source raster and to the
-// destination: a memory raster whole, the screen within the workstation's
-// drawing area; false when nothing is left.
-bool copy_of(const Ws &ws, const short pxy[8], const Surface &src, const Surface &dst, Copy *c) {
+// of which the top left counts), cut to the source raster and to the box db
+// of the destination: a memory raster whole, the screen within the
+// workstation's drawing area; false when nothing is left.
+bool copy_of(const short pxy[8], const Surface &src, const Box &db, Copy *c) {
   const Box sr = corners(pxy);
   *c = {sr.x0, sr.y0, std::min(pxy[4], pxy[6]), std::min(pxy[5], pxy[7]), sr.x1 - sr.x0 + 1, sr.y1 - sr.y0 + 1};
-  const Box db = dst.words ? Box{0, 0, dst.w - 1, dst.h - 1} : area_of(ws);
   if (empty(db)) return false;
   auto cut = [](int &s, int &d, int &n, int slo, int shi, int dlo, int dhi) {
     if (s < slo) d += slo - s, n -= slo - s, s = slo;
@@ -696,6 +696,12 @@ bool copy_of(const Ws &ws, const short pxy[8], const Surface &src, const Surface
   cut(c->sx, c->dx, c->w, 0, src.w - 1, db.x0, db.x1);
   cut(c->sy, c->dy, c->h, 0, src.h - 1, db.y0, db.y1);
   return c->w > 0 && c->h > 0;
+}
+
+// The box of dst that a copy may write: a memory raster whole, the screen
+// within the workstation's drawing area.
+Box writable(const Ws &ws, const Surface &dst) {
+  return dst.words ? Box{0, 0, dst.w - 1, dst.h - 1} : area_of(ws);
 }
 
 uint8_t logic(int op, uint8_t sv, uint8_t dv) {
@@ -823,18 +829,19 @@ __attribute__((target("avx2"))) void short_rows(uint8_t *d, size_t stride, const
 // beyond it keep their values, when the screen's row has room for it; XOR's
 // ragged end, and a short span at the screen's right edge, go through merge.
 template <int Mode>
-void expand(const Surface &src, int sx, int sy, int dx, int dy, int w, int h, uint8_t fg, uint8_t bg) {
-  const Framebuffer &fb = framebuffer();
+void expand(const Framebuffer &fb, const Surface &src, const Copy &c, uint8_t fg, uint8_t bg) {
+  const auto [sx, sy, dx, dy, w, h] = c;
   const size_t stride = static_cast<size_t>(fb.width);
+  uint8_t *drow = fb.pixels + static_cast<size_t>(dy) * stride + dx;
+  const uint16_t *srow = src.words + static_cast<size_t>(sy) * src.wdwidth;
   const bool short16 = w < 16 && dx + 16 <= fb.width;
 #ifdef HOST_WIDE_COPIES
   if ((Mode == MD_TRANS || Mode == MD_REPLACE) && short16 && wide_copies()) {
-    short_rows<Mode>(row_of(dy) + dx, stride, src.words + static_cast<size_t>(sy) * src.wdwidth, src.wdwidth, sx,
-                     w, h, fg, bg);
+    short_rows<Mode>(drow, stride, srow, src.wdwidth, sx, w, h, fg, bg);
     return;
   }
 #endif
-  const uint8_t top = top_pen();
+  const uint8_t top = static_cast<uint8_t>(fb.pens + 1);
   const Pens16 pens(fg, bg, top);
   const bool ragged = Mode != MD_XOR && w > 16 && (w & 15);
   const Bytes16 inside = mask16(0xFFFFu << (16 - (w & 15)));  // the first w & 15 bytes
@@ -842,8 +849,6 @@ void expand(const Surface &src, int sx, int sy, int dx, int dy, int w, int h, ui
 #ifdef HOST_WIDE_COPIES
   const bool wide = (Mode == MD_REPLACE || Mode == MD_TRANS) && w >= 32 && wide_copies();
 #endif
-  uint8_t *drow = row_of(dy) + dx;
-  const uint16_t *srow = src.words + static_cast<size_t>(sy) * src.wdwidth;
   if (short16) {
     // The transparent modes leave a pixel with a clear bit as it is.
     for (int r = 0; r < h; ++r, drow += stride, srow += src.wdwidth) {
@@ -874,6 +879,24 @@ void expand(const Surface &src, int sx, int sy, int dx, int dy, int w, int h, ui
       merge<Mode>(drow + i, row_bits(srow, sx + i, n), n, fg, bg, top);
     }
   }
+}
+
+// vrt_cpyfm of the one-plane raster src onto the screen: the screen's
+// description is read once, the copy cut to the drawing area, and the
+// pixels written in one pass of the mode's code.
+void to_screen(const Ws &ws, short mode, const short pxy[8], const Surface &src, const short colours[2]) {
+  const Framebuffer &fb = framebuffer();
+  Copy c;
+  if (!copy_of(pxy, src, area_of(ws, fb), &c)) return;
+  auto pen = [&fb](short p) { return static_cast<uint8_t>(p >= 0 && p < fb.pens ? p : static_cast<short>(BLACK)); };
+  const uint8_t fg = pen(colours[0]), bg = pen(colours[1]);
+  switch (mode) {
+    case MD_TRANS: expand<MD_TRANS>(fb, src, c, fg, bg); break;
+    case MD_XOR: expand<MD_XOR>(fb, src, c, fg, bg); break;
+    case MD_ERASE: expand<MD_ERASE>(fb, src, c, fg, bg); break;
+    default: expand<MD_REPLACE>(fb, src, c, fg, bg); break;
+  }
+  damage(c.dx, c.dy, c.w, c.h);
 }
 
 // ---------------------------------------------------------------- text
@@ -1224,24 +1247,18 @@ void vrt_cpyfm(short handle, short mode, const short pxy[8], const MFDB *src, co
   Ws *w = host::get(handle);
   host::Surface sv, dv;
   if (!w || !pxy || !src || !src->fd_addr || !colours || src->fd_nplanes != 1 ||
-      !host::surface_of(src, &sv) || !host::surface_of(dst, &dv))
+      !host::surface_of(src, &sv))
     return;
+  if (!dst || !dst->fd_addr) {
+    host::to_screen(*w, mode, pxy, sv, colours);
+    return;
+  }
   host::Copy c;
-  if (!host::copy_of(*w, pxy, sv, dv, &c)) return;
+  if (!host::surface_of(dst, &dv) || !host::copy_of(pxy, sv, host::writable(*w, dv), &c)) return;
   const auto [sx, sy, dx, dy, ww, hh] = c;
   const uint8_t fg = static_cast<uint8_t>(host::pen_ok(colours[0]));
   const uint8_t bg = static_cast<uint8_t>(host::pen_ok(colours[1]));
   const uint16_t *words = sv.words;
-  if (!dv.words) {
-    switch (mode) {
-      case MD_TRANS: host::expand<MD_TRANS>(sv, sx, sy, dx, dy, ww, hh, fg, bg); break;
-      case MD_XOR: host::expand<MD_XOR>(sv, sx, sy, dx, dy, ww, hh, fg, bg); break;
-      case MD_ERASE: host::expand<MD_ERASE>(sv, sx, sy, dx, dy, ww, hh, fg, bg); break;
-      default: host::expand<MD_REPLACE>(sv, sx, sy, dx, dy, ww, hh, fg, bg); break;
-    }
-    host::damage(dx, dy, ww, hh);
-    return;
-  }
   const uint8_t fv = host::pen_to_value(fg), bv = host::pen_to_value(bg);
   const uint8_t all = static_cast<uint8_t>((1 << dv.planes) - 1);
   for (int r = 0; r < hh; ++r)
@@ -1266,7 +1283,7 @@ void vro_cpyfm(short handle, short mode, const short pxy[8], const MFDB *src, co
       sv.planes != dv.planes)
     return;
   host::Copy c;
-  if (!host::copy_of(*w, pxy, sv, dv, &c)) return;
+  if (!host::copy_of(pxy, sv, host::writable(*w, dv), &c)) return;
   const auto [sx, sy, dx, dy, ww, hh] = c;
   const uint8_t all = static_cast<uint8_t>((1 << dv.planes) - 1);
   // Within one raster, copy in the order that reads each pixel before it is overwritten.
