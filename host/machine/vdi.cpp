@@ -160,6 +160,24 @@ uint8_t *row_of(int y) {
   return fb.pixels + static_cast<size_t>(y) * fb.width;
 }
 
+// n (1 or more) pixels of pen from p on. The short spans of filled shapes
+// are two overlapping stores of a word; a call of memset costs more.
+void pen_span(uint8_t *p, int n, uint8_t pen) {
+  if (n > 16) {
+    std::memset(p, pen, static_cast<size_t>(n));
+  } else if (n >= 8) {
+    const uint64_t v = pen * uint64_t{0x0101010101010101};
+    std::memcpy(p, &v, 8);
+    std::memcpy(p + n - 8, &v, 8);
+  } else if (n >= 4) {
+    const uint32_t v = pen * 0x01010101u;
+    std::memcpy(p, &v, 4);
+    std::memcpy(p + n - 4, &v, 4);
+  } else {
+    p[0] = p[n >> 1] = p[n - 1] = pen;
+  }
+}
+
 // ---------------------------------------------------------------- byte masks
 
 // Fills and one-plane raster copies merge a pen into the screen through up
@@ -544,8 +562,6 @@ void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) 
   // A segment wholly beside the area only moves the line style on.
   if (std::max(x0, x1) < a.x0 || std::min(x0, x1) > a.x1 || std::max(y0, y1) < a.y0 || std::min(y0, y1) > a.y1)
     return;
-  int err = (dx > dy ? dx : -dy) / 2;
-  int x = x0, y = y0;
   // A solid segment whose ends lie inside a (so do all its points), in a
   // mode that stores the pen on a set bit: every point a plain store. Point
   // i is i steps along the major axis and (i * minor + c) / major across it,
@@ -561,12 +577,14 @@ void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) 
     const std::ptrdiff_t across = sx, down = sy * static_cast<std::ptrdiff_t>(stride);
     const std::ptrdiff_t along = xmajor ? across : down, side = xmajor ? down : across;
     const uint64_t inverse = kInverse[major];
-    uint8_t *p = pixels + static_cast<size_t>(y) * stride + x;
-    uint64_t num = static_cast<uint64_t>(major - 1 - major / 2);
+    uint8_t *p = pixels + static_cast<size_t>(y0) * stride + x0;
+    uint64_t num = static_cast<uint64_t>(major - 1 - (major >> 1));
     for (int i = 0; i < n; ++i, p += along, num += static_cast<uint64_t>(minor))
       p[static_cast<std::ptrdiff_t>((num * inverse) >> 32) * side] = color;
     return;
   }
+  int err = dx > dy ? dx >> 1 : -(dy >> 1);
+  int x = x0, y = y0;
   for (int i = 0; i < n; ++i) {
     if (x >= a.x0 && x <= a.x1 && y >= a.y0 && y <= a.y1)
       put<Mode>(pixels[static_cast<size_t>(y) * stride + x], bit(i), color, top);
@@ -1135,46 +1153,56 @@ void v_fillarea(short handle, short count, short pxy[]) {
   // A solid fill in a mode that stores its pen: the spans are plain stores.
   const bool solid = !f.values && (f.mode == MD_REPLACE || f.mode == MD_TRANS) &&
                      std::all_of(f.rows, f.rows + 16, [](uint16_t r) { return r == 0xFFFF; });
-  // The edges that are not level, each from its upper end down.
+  // The edges that are not level, each from its upper end down. An edge's
+  // x at row y is x1 + floor(num / den), num = 2 (y - y1) (x2 - x1) + (y2 -
+  // y1), den = 2 (y2 - y1): x rounded to the nearest pixel. The quotient and
+  // its remainder are found once, at the first row drawn, and then stepped
+  // a row at a time, as num grows by 2 (x2 - x1).
   struct Edge {
-    int x1, y1, x2, y2;
+    int x1, y1, y2;
+    long long q, r, den, dq, dr;
   };
+  auto floor_div = [](long long n, long long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
+  const int ytop = std::max(ymin, a.y0), ylow = std::min(ymax, a.y1);
   Edge edges[host::kMaxVertices];
   int nedges = 0;
   for (int i = 0; i < count; ++i) {
-    const int j = (i + 1) % count;
+    const int j = i + 1 < count ? i + 1 : 0;
     int x1 = pxy[2 * i], y1 = pxy[2 * i + 1], x2 = pxy[2 * j], y2 = pxy[2 * j + 1];
     if (y1 == y2) continue;
     if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
-    edges[nedges++] = {x1, y1, x2, y2};
+    const int from = std::max(y1, ytop);
+    if (from >= y2 || from > ylow) continue;
+    Edge &e = edges[nedges++];
+    e.x1 = x1, e.y1 = from, e.y2 = y2;
+    e.den = 2LL * (y2 - y1);
+    const long long num = 2LL * (from - y1) * (x2 - x1) + (y2 - y1), step = 2LL * (x2 - x1);
+    e.q = floor_div(num, e.den);
+    e.r = num - e.q * e.den;
+    e.dq = floor_div(step, e.den);
+    e.dr = step - e.dq * e.den;
   }
   int xs[host::kMaxVertices];
   int xlo = a.x1 + 1, xhi = a.x0 - 1;
-  for (int y = std::max(ymin, a.y0); y <= std::min(ymax, a.y1); ++y) {
+  uint8_t *const pixels = host::framebuffer().pixels;
+  const size_t stride = static_cast<size_t>(host::framebuffer().width);
+  for (int y = ytop; y <= ylow; ++y) {
     // The crossings' pairs, each filled inclusive.
     auto span = [&](int from, int to) {
       const int x0 = std::max(from, a.x0), x1 = std::min(to, a.x1);
       if (x0 > x1) return;
-      if (solid) std::memset(host::row_of(y) + x0, f.pen, static_cast<size_t>(x1 - x0 + 1));
+      if (solid) host::pen_span(pixels + static_cast<size_t>(y) * stride + x0, x1 - x0 + 1, f.pen);
       else host::fill_rows(y, y, x0, x1, f);
       xlo = std::min(xlo, x0), xhi = std::max(xhi, x1);
     };
     int n = 0, first = 0, second = 0;
     for (int i = 0; i < nedges; ++i) {
-      const auto [x1, y1, x2, y2] = edges[i];
-      if (y < y1 || y >= y2) continue;
-      // x at this row, rounded to the nearest pixel; the division in 32
-      // bits when the numbers fit, which they do on any real screen
-      const long long num = 2LL * (y - y1) * (x2 - x1) + (y2 - y1);
-      const long long den = 2LL * (y2 - y1);
-      long long q;
-      if (num > -(1LL << 30) && num < (1LL << 30)) {
-        const int n32 = static_cast<int>(num), d32 = static_cast<int>(den);
-        q = n32 >= 0 ? n32 / d32 : -((-n32 + d32 - 1) / d32);
-      } else {
-        q = num >= 0 ? num / den : -((-num + den - 1) / den);
-      }
-      const int x = x1 + static_cast<int>(q);
+      Edge &e = edges[i];
+      if (y < e.y1 || y >= e.y2) continue;
+      const int x = e.x1 + static_cast<int>(e.q);
+      e.q += e.dq;
+      e.r += e.dr;
+      if (e.r >= e.den) e.r -= e.den, ++e.q;
       (n == 0 ? first : second) = x;
       xs[n++] = x;
     }

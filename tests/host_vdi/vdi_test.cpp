@@ -348,6 +348,54 @@ TEST_P(Vdi, PolygonFillRuleAndPerimeter) {
   EXPECT_EQ(count(1), 100);
 }
 
+// Polygons of every slope, partly outside the clip and the screen: each row
+// is filled between its pairs of edge crossings, an edge's crossing at row y
+// being x1 + floor((2 (y - y1) (x2 - x1) + (y2 - y1)) / (2 (y2 - y1))).
+TEST_P(Vdi, PolygonRowsFollowTheCrossingRule) {
+  vswr_mode(vh, MD_REPLACE);
+  vsf_interior(vh, FIS_SOLID);
+  vsf_perimeter(vh, 0);
+  unsigned seed = 12345;
+  auto next = [&seed](int lo, int hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + static_cast<int>((seed >> 8) % static_cast<unsigned>(hi - lo + 1));
+  };
+  auto floor_div = [](long long n, long long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
+  for (int shape = 0; shape < 300; ++shape) {
+    const int count = next(3, 5);
+    short pxy[10];
+    for (int i = 0; i < 2 * count; i += 2) {
+      pxy[i] = static_cast<short>(next(-30, W + 30));
+      pxy[i + 1] = static_cast<short>(next(-30, H + 30));
+    }
+    const short clip[4] = {static_cast<short>(next(0, 20)), static_cast<short>(next(0, 15)),
+                           static_cast<short>(next(30, W - 1)), static_cast<short>(next(25, H - 1))};
+    solid(0, 0, 0, W - 1, H - 1);
+    vsf_color(vh, 1);
+    vs_clip(vh, 1, clip);
+    v_fillarea(vh, static_cast<short>(count), pxy);
+    vs_clip(vh, 0, nullptr);
+    for (int y = 0; y < H; ++y) {
+      std::vector<int> xs;
+      for (int i = 0; i < count; ++i) {
+        const int j = (i + 1) % count;
+        int x1 = pxy[2 * i], y1 = pxy[2 * i + 1], x2 = pxy[2 * j], y2 = pxy[2 * j + 1];
+        if (y1 == y2) continue;
+        if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+        if (y < y1 || y >= y2) continue;
+        xs.push_back(x1 + static_cast<int>(floor_div(2LL * (y - y1) * (x2 - x1) + (y2 - y1), 2LL * (y2 - y1))));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (int x = 0; x < W; ++x) {
+        bool in = false;
+        for (size_t k = 0; k + 1 < xs.size(); k += 2) in = in || (x >= xs[k] && x <= xs[k + 1]);
+        in = in && x >= clip[0] && x <= clip[2] && y >= clip[1] && y <= clip[3];
+        ASSERT_EQ(pix(x, y), in ? 1 : 0) << "shape " << shape << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_P(Vdi, RasterCopyExpandsOnePlaneInEveryMode) {
   // 3 x 2 source: row 0 "#.#", row 1 ".#."
   uint16_t data[2] = {0xA000, 0x4000};
