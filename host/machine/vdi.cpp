@@ -528,6 +528,32 @@ struct Pen {
 // false. A level or upright segment visits only its points inside a.
 template <int Mode>
 void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) {
+  // The usual segment first: solid, in a mode that stores the pen, both
+  // ends inside a. Every point is a plain store, found as in the closed
+  // form below; a level run is one span.
+  if ((Mode == MD_REPLACE || Mode == MD_TRANS) && pen.style == 0xFFFF && std::min(x0, x1) >= a.x0 &&
+      std::max(x0, x1) <= a.x1 && std::min(y0, y1) >= a.y0 && std::max(y0, y1) <= a.y1) {
+    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const bool xmajor = dx > dy;
+    const int major = xmajor ? dx : dy, minor = xmajor ? dy : dx;
+    const int n = major + (last ? 1 : 0);
+    if (major <= kMaxInverse) {
+      pen.step += n;
+      uint8_t *p = pen.pixels + static_cast<size_t>(y0) * pen.stride + x0;
+      if (dy == 0) {
+        if (n > 0) pen_span(x0 < x1 ? p : p - (n - 1), n, pen.color);
+        return;
+      }
+      const std::ptrdiff_t across = x0 < x1 ? 1 : -1;
+      const std::ptrdiff_t down = y0 < y1 ? static_cast<std::ptrdiff_t>(pen.stride) : -static_cast<std::ptrdiff_t>(pen.stride);
+      const std::ptrdiff_t along = xmajor ? across : down, side = xmajor ? down : across;
+      const uint64_t inverse = kInverse[major];
+      uint64_t num = static_cast<uint64_t>(major - 1 - (major >> 1));
+      for (int i = 0; i < n; ++i, p += along, num += static_cast<uint64_t>(minor))
+        p[static_cast<std::ptrdiff_t>((num * inverse) >> 32) * side] = pen.color;
+      return;
+    }
+  }
   const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   const int n = std::max(dx, dy) + (last ? 1 : 0);
