@@ -41,6 +41,9 @@ signed char codes[GAME_H][GAME_W];
 constexpr int kGridW = GAME_W * CELL * 2, kGridH = GAME_H * CELL * 2;
 constexpr int kGridWords = (kGridW + 15) / 16;
 uint16_t grid_bits[kGridH][kGridWords];
+// One row of cells' part of grid_bits with the row's pursuers added, when
+// they are drawn in the grid's own pen.
+uint16_t row_bits[kGridH / GAME_H][kGridWords];
 struct GridKey {
   short pat[16];
   int zoom, phase_x, phase_y;
@@ -143,9 +146,15 @@ void make_grid_bits() {
   }
 }
 
+// Whether the pursuers can go into the cells' raster: with the grid on,
+// when their colour is the one its set bits take.
+bool pursuers_in_raster() { return session.grid && drawing.col[0] == grid_pen(); }
+
 // The background of cells c0 to c1 of row r, and their grid lines: a cell
 // shows its top and left line, but the board's own top and left edge none.
-void paint_cells(int c0, int c1, int r) {
+// With pursuers true (see pursuers_in_raster) the row's pursuers come with
+// them, in the same copy.
+void paint_cells(int c0, int c1, int r, bool pursuers) {
   const int x = geometry.gx + c0 * geometry.cw, y = geometry.gy + r * geometry.ch;
   if (!session.grid) {
     solid(drawing.col[3]);
@@ -153,17 +162,29 @@ void paint_cells(int c0, int c1, int r) {
     return;
   }
   make_grid_bits();
+  const int h = geometry.ch;
   MFDB src{};
   src.fd_addr = grid_bits;
   src.fd_w = static_cast<short>(kGridWords * 16);
   src.fd_h = kGridH;
   src.fd_wdwidth = kGridWords;
   src.fd_nplanes = 1;
+  int sy = r * h;
+  if (pursuers && std::any_of(codes[r] + c0, codes[r] + c1 + 1, [](signed char k) { return k == PIECE_ZYROK; })) {
+    std::memcpy(row_bits, grid_bits[r * h], sizeof row_bits[0] * static_cast<size_t>(h));
+    for (int c = c0; c <= c1; c++)
+      if (codes[r][c] == PIECE_ZYROK)
+        sprite_stamp(SPRITE_ZYROK, static_cast<short>(c * geometry.cw), 0, row_bits[0], kGridWords,
+                     static_cast<short>(h));
+    src.fd_addr = row_bits;
+    src.fd_h = static_cast<short>(h);
+    sy = 0;
+  }
   MFDB screen{};
-  const int w = (c1 - c0 + 1) * geometry.cw, h = geometry.ch;
-  const short pxy[8] = {static_cast<short>(c0 * geometry.cw), static_cast<short>(r * h),
+  const int w = (c1 - c0 + 1) * geometry.cw;
+  const short pxy[8] = {static_cast<short>(c0 * geometry.cw), static_cast<short>(sy),
                         static_cast<short>((c1 + 1) * geometry.cw - 1),
-                        static_cast<short>((r + 1) * h - 1),
+                        static_cast<short>(sy + h - 1),
                         static_cast<short>(x),
                         static_cast<short>(y),
                         static_cast<short>(x + w - 1),
@@ -176,8 +197,9 @@ void paint_cells(int c0, int c1, int r) {
 // pixel is painted once before the pieces: the grey surround only outside
 // the frame, the frame (zoom pixels wide, just outside the cells, the rings
 // of its lines making one band) as four solid boxes, then the cells a row at
-// a time, each row's background and grid followed by its pieces while its
-// pixels are still in the processor's cache.
+// a time, each row's background and grid (and its pursuers, when they take
+// the grid's pen) followed by its other pieces while its pixels are still in
+// the processor's cache.
 void draw_board(const GRECT &b) {
   const int gx = geometry.gx, gy = geometry.gy, z = FRAME * geometry.zoom;
   const int right = gx + GAME_W * geometry.cw, bottom = gy + GAME_H * geometry.ch;
@@ -197,10 +219,11 @@ void draw_board(const GRECT &b) {
   const int r0 = std::max(0, (b.g_y - gy) / geometry.ch);
   const int r1 = std::min(GAME_H - 1, (b.g_y + b.g_h - 1 - gy) / geometry.ch);
   if (b.g_x + b.g_w <= gx || b.g_y + b.g_h <= gy || c0 > c1 || r0 > r1) return;
+  const bool merged = pursuers_in_raster();
   for (int r = r0; r <= r1; r++) {
-    paint_cells(c0, c1, r);
+    paint_cells(c0, c1, r, merged);
     for (int c = c0; c <= c1; c++) {
-      if (codes[r][c] != 0)
+      if (codes[r][c] != 0 && !(merged && codes[r][c] == PIECE_ZYROK))
         draw_piece(codes[r][c], static_cast<short>(gx + c * geometry.cw),
                    static_cast<short>(gy + r * geometry.ch));
     }
@@ -286,7 +309,7 @@ void clip_to(const GRECT &r) {
 void draw_cell(short column, short row, short code) {
   const short x = static_cast<short>(geometry.gx + column * geometry.cw),
               y = static_cast<short>(geometry.gy + row * geometry.ch);
-  paint_cells(column, column, row);
+  paint_cells(column, column, row, false);
   draw_piece(code, x, y);
 }
 

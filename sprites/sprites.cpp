@@ -5,10 +5,12 @@
 // leftmost pixel in the most significant bit, the bits past w zero. Rasters
 // are (re)built only by sprite_cell_size and sprite_big, each freeing the old
 // one of its slot first; drawing never allocates and never touches a pixel
-// itself: one clipped vrt_cpyfm per piece.
+// itself: one clipped vrt_cpyfm per piece, or the piece's bits added to a
+// raster of the caller's that one copy draws.
 #include "sprites/sprites.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -163,6 +165,27 @@ void sprite_xor(short index, short x, short y, const GRECT *clip) {
   const sprite_raster &r = cells[zoomed][index];
   centred(r, x, y);
   blit(r, x, y, clip, 1, MD_XOR);
+}
+
+void sprite_stamp(short index, short x, short y, uint16_t *raster, short wdwidth, short h) {
+  if (index < 0 || index > 2 || raster == nullptr || wdwidth < 1 || h < 1) return;
+  const sprite_raster &r = cells[zoomed][index];
+  if (r.data == nullptr) return;
+  centred(r, x, y);
+  const int i0 = std::max(0, -y), i1 = std::min<int>(r.h, h - y);
+  for (int k = 0; k < r.wdwidth; k++) {
+    // Word k of each row lands at pixel px: its bits span the raster's words
+    // at and at + 1, shifted right by o.
+    const int px = x + 16 * k, at = px >> 4, o = px & 15;
+    const bool left = at >= 0 && at < wdwidth, right = at + 1 >= 0 && at + 1 < wdwidth;
+    const uint16_t *bits = r.data + k;
+    uint16_t *row = raster + static_cast<std::ptrdiff_t>(y + i0) * wdwidth;
+    for (int i = i0; i < i1; i++, row += wdwidth) {
+      const uint32_t both = static_cast<uint32_t>(bits[i * r.wdwidth]) << (16 - o);
+      if (left) row[at] = static_cast<uint16_t>(row[at] | both >> 16);
+      if (right) row[at + 1] = static_cast<uint16_t>(row[at + 1] | (both & 0xFFFF));
+    }
+  }
 }
 
 void sprite_big(short index, short max_w, short max_h) {

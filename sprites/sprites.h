@@ -5,6 +5,8 @@
 // drawn by one clipped raster copy.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/gem.h"
 
 // C linkage, as the GEM bindings have: a test's symbol wrapping interposes
@@ -21,6 +23,11 @@ void sprite_zoom(short zoom);  // zoom > 1 selects the double size
 // Centred in the cell at (x, y); transparent in colour, or XOR in colour 1.
 void sprite_draw(short index, short x, short y, const GRECT *clip, short colour);
 void sprite_xor(short index, short x, short y, const GRECT *clip);
+// Adds the bits of piece index, centred in the cell whose corner is (x, y)
+// of a one-plane raster (wdwidth words a row, h rows, the first pixel in
+// the high bit), to that raster, so that the piece is drawn with the
+// raster's copy. The parts outside the raster are left out.
+void sprite_stamp(short index, short x, short y, uint16_t *raster, short wdwidth, short h);
 // The big image of pattern index, as tall as max_h unless wider than max_w.
 void sprite_big(short index, short max_w, short max_h);
 void sprite_big_size(short *w, short *h);

@@ -190,6 +190,52 @@ TEST_P(Drawing, RepaintedCellTouchesNothingElse) {
   });
 }
 
+// A full redraw (which may draw a row's pursuers together with its cells)
+// and each cell repainted on its own over it give the same screen: with
+// pursuers next to each other, at the board's edges, and with the board
+// moved so that cells are cut by the window's edges.
+TEST_P(Drawing, RedrawAgreesWithEachCellRepaintedAlone) {
+  const Look look = GetParam();
+  view::run(look.screen, [look] {
+    if (look.zoom == 2) toggle_zoom();
+    game_test_board(9, 7);
+    for (short r = 0; r < 20; r++)
+      for (short c = 0; c < 30; c++)
+        if ((c * 7 + r * 3) % 5 < 2 && (c != 9 || r != 7)) game_test_zyrok(c, r);
+    game_test_rubble(12, 7);
+    session.grid = 1;
+    show_player();
+    const short gx = geometry.gx, gy = geometry.gy;
+    const GRECT &w = geometry.work;
+    for (const auto &[mx, my] : {std::pair{0, 0}, std::pair{-13, -9}, std::pair{-45, -211}}) {
+      SCOPED_TRACE(testing::Message() << "board moved by " << mx << "," << my);
+      geometry.gx = static_cast<short>(gx + mx);
+      geometry.gy = static_cast<short>(gy + my);
+      redraw(&w);
+      const auto board = view::screen_copy();
+      const short all[4] = {w.g_x, w.g_y, static_cast<short>(w.g_x + w.g_w - 1),
+                            static_cast<short>(w.g_y + w.g_h - 1)};
+      vs_clip(shell.vh, 1, all);
+      drawing.cur_clip = w;
+      vswr_mode(shell.vh, MD_REPLACE);
+      vsf_perimeter(shell.vh, 0);
+      vsl_type(shell.vh, SOLID);
+      for (short r = 0; r < 20; r++)
+        for (short c = 0; c < 30; c++) draw_cell(c, r, display_code(c, r));
+      vs_clip(shell.vh, 0, nullptr);
+      long wrong = 0;
+      std::string first;
+      for (int y = w.g_y; y < w.g_y + w.g_h; y++)
+        for (int x = w.g_x; x < w.g_x + w.g_w; x++)
+          if (view::pen(x, y) != board[y * view::screen_width() + x] && wrong++ == 0)
+            first = std::to_string(x) + "," + std::to_string(y);
+      EXPECT_EQ(wrong, 0) << "first at " << first;
+    }
+    geometry.gx = gx;
+    geometry.gy = gy;
+  });
+}
+
 // The grid pattern is aligned to the screen wherever the board stands: at
 // each of the 16 places of the pattern's period across and down, also with
 // the board's corner off the screen, in both patterns, every empty cell in

@@ -182,6 +182,39 @@ TEST_F(Sprites, HalfCoveredSpriteIsDrawnOnlyInsideTheClip) {
     for (int x = 0; x < W; x++) ASSERT_EQ(pen(x, y), 0) << x << "," << y;
 }
 
+// A piece stamped into a raster adds exactly its sampled bits, centred in
+// the cell, to what the raster held: at every place within a word, and cut
+// by each of the raster's four edges.
+TEST_F(Sprites, StampAddsThePieceToARaster) {
+  build(278, 278);
+  sprite_zoom(2);
+  constexpr int kWords = 4, kRows = 30;  // a raster of 64 x 30
+  struct Place {
+    short x, y;
+  };
+  std::vector<Place> places;
+  for (short x = 0; x < 16; x++) places.push_back({x, 1});
+  for (Place p : {Place{36, 1}, Place{-20, 0}, Place{50, 0}, Place{10, -15}, Place{10, 20}}) places.push_back(p);
+  for (int k = 0; k < 3; k++)
+    for (Place p : places) {
+      SCOPED_TRACE(testing::Message() << "piece " << k << " at " << p.x << "," << p.y);
+      uint16_t raster[kRows][kWords];
+      for (int r = 0; r < kRows; r++)
+        for (int i = 0; i < kWords; i++) raster[r][i] = static_cast<uint16_t>(r % 3 == 0 ? 0x8001 : 0);
+      sprite_stamp(static_cast<short>(k), p.x, p.y, raster[0], kWords, kRows);
+      // At zoom 2 the cell is 28 x 28; the pieces are 14 x 20, 10 x 26 and
+      // 28 x 26, centred in it.
+      const int w = k == 0 ? 14 : k == 1 ? 10 : 28, h = k == 0 ? 20 : 26;
+      const int x0 = p.x + (28 - w) / 2, y0 = p.y + (28 - h) / 2;
+      for (int y = 0; y < kRows; y++)
+        for (int x = 0; x < 16 * kWords; x++) {
+          const bool was = y % 3 == 0 && (x % 16 == 0 || x % 16 == 15);
+          const bool piece = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h && sample(k, w, h, x - x0, y - y0);
+          ASSERT_EQ(static_cast<bool>(raster[y][x / 16] & (0x8000u >> (x % 16))), was || piece) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(Sprites, XorTwiceRestoresTheScreen) {
   build(278, 278);
   for (int y = 0; y < H; y++)
