@@ -265,11 +265,14 @@ int game_cell(int x, int y) {
 }
 
 void game_board(signed char out[GAME_H][GAME_W]) {
-  for (int y = 0; y < GAME_H; ++y)
-    for (int x = 0; x < GAME_W; ++x) {
-      const int i = cell_index(x, y);
-      out[y][x] = static_cast<signed char>(rubble[i] ? PIECE_RUBBLE : here[i] ? PIECE_ZYROK : PIECE_EMPTY);
-    }
+  // One pass over the cells in index order (row by row, as out lies), with
+  // selects instead of branches, so that it runs many cells a step.
+  signed char *__restrict cell = out[0];
+  const uint8_t *__restrict heaps = rubble, *__restrict counts = here;
+  for (int i = 0; i < CELLS; ++i) {
+    const signed char zyrok = counts[i] != 0 ? PIECE_ZYROK : PIECE_EMPTY;
+    cell[i] = heaps[i] != 0 ? static_cast<signed char>(PIECE_RUBBLE) : zyrok;
+  }
   out[py][px] = static_cast<signed char>(dead ? PIECE_CAUGHT : PIECE_PLAYER);
 }
 
