@@ -98,7 +98,14 @@ void neighbour_mark(short code) {
   short shaft[4];
   sixteenths(static_cast<short>(8 - 4 * dx), static_cast<short>(8 - 4 * dy), shaft);
   sixteenths(mx, my, shaft + 2);
-  pline(2, shaft);
+  if (axis && geometry.zoom >= 2) {
+    // A level or upright shaft, drawn thick, is a box two pixels across: one
+    // fill in the same colour instead of the line's four passes.
+    fill(std::min(shaft[0], shaft[2]), std::min(shaft[1], shaft[3]), std::max(shaft[0], shaft[2]) + 1,
+         std::max(shaft[1], shaft[3]) + 1);
+  } else {
+    pline(2, shaft);
+  }
   short head[8];
   sixteenths(tx, ty, head);
   sixteenths(static_cast<short>(mx + hx), static_cast<short>(my + hy), head + 2);
