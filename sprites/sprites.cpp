@@ -172,16 +172,19 @@ void sprite_stamp(short index, short x, short y, uint16_t *raster, short wdwidth
   const sprite_raster &r = cells[zoomed][index];
   if (r.data == nullptr) return;
   centred(r, x, y);
-  const int i0 = std::max(0, -y), i1 = std::min<int>(r.h, h - y);
-  for (int k = 0; k < r.wdwidth; k++) {
+  // The piece's shape is read into locals first: the raster's words could
+  // otherwise alias it, and every store would make the next row wait.
+  const int words = r.wdwidth, i0 = std::max(0, -y), i1 = std::min<int>(r.h, h - y);
+  const uint16_t *const data = r.data;
+  for (int k = 0; k < words; k++) {
     // Word k of each row lands at pixel px: its bits span the raster's words
     // at and at + 1, shifted right by o.
     const int px = x + 16 * k, at = px >> 4, o = px & 15;
     const bool left = at >= 0 && at < wdwidth, right = at + 1 >= 0 && at + 1 < wdwidth;
-    const uint16_t *bits = r.data + k;
+    const uint16_t *bits = data + static_cast<std::ptrdiff_t>(i0) * words + k;
     uint16_t *row = raster + static_cast<std::ptrdiff_t>(y + i0) * wdwidth;
-    for (int i = i0; i < i1; i++, row += wdwidth) {
-      const uint32_t both = static_cast<uint32_t>(bits[i * r.wdwidth]) << (16 - o);
+    for (int i = i0; i < i1; i++, row += wdwidth, bits += words) {
+      const uint32_t both = static_cast<uint32_t>(*bits) << (16 - o);
       if (left) row[at] = static_cast<uint16_t>(row[at] | both >> 16);
       if (right) row[at + 1] = static_cast<uint16_t>(row[at + 1] | (both & 0xFFFF));
     }
