@@ -548,9 +548,10 @@ void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) 
       const std::ptrdiff_t down = y0 < y1 ? static_cast<std::ptrdiff_t>(pen.stride) : -static_cast<std::ptrdiff_t>(pen.stride);
       const std::ptrdiff_t along = xmajor ? across : down, side = xmajor ? down : across;
       const uint64_t inverse = kInverse[major];
+      const uint8_t color = pen.color;  // a local: the stores could alias the pen
       uint64_t num = static_cast<uint64_t>(major - 1 - (major >> 1));
       for (int i = 0; i < n; ++i, p += along, num += static_cast<uint64_t>(minor))
-        p[static_cast<std::ptrdiff_t>((num * inverse) >> 32) * side] = pen.color;
+        p[static_cast<std::ptrdiff_t>((num * inverse) >> 32) * side] = color;
       return;
     }
   }
