@@ -213,6 +213,7 @@ TEST_P(Drawing, RedrawAgreesWithEachCellRepaintedAlone) {
       geometry.gy = static_cast<short>(gy + my);
       redraw(&w);
       const auto board = view::screen_copy();
+      if (mx == 0) view::shot(std::string("crowd_") + look.screen + "_zoom" + std::to_string(geometry.zoom));
       const short all[4] = {w.g_x, w.g_y, static_cast<short>(w.g_x + w.g_w - 1),
                             static_cast<short>(w.g_y + w.g_h - 1)};
       vs_clip(shell.vh, 1, all);
