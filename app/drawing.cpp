@@ -340,6 +340,24 @@ void draw_piece(short code, short x, short y) {
 }
 
 void pline(short n, short points[]) {
+  // A closed outline at double size: its four passes as one polyline. Each
+  // pass ends where it began, and the steps from there to the next pass's
+  // start are two pixels that both passes draw, so in the replace mode and
+  // the solid lines of a drawing pass the pixels are the same.
+  constexpr short kMaxClosed = 8;
+  if (geometry.zoom >= 2 && n >= 2 && n <= kMaxClosed && points[0] == points[2 * n - 2] &&
+      points[1] == points[2 * n - 1]) {
+    static const short pass[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    short all[2 * 4 * kMaxClosed];
+    short k = 0;
+    for (const auto &d : pass)
+      for (int i = 0; i < n; i++) {
+        all[k++] = static_cast<short>(points[2 * i] + d[0]);
+        all[k++] = static_cast<short>(points[2 * i + 1] + d[1]);
+      }
+    v_pline(shell.vh, static_cast<short>(k / 2), all);
+    return;
+  }
   v_pline(shell.vh, n, points);
   if (geometry.zoom < 2) return;
   static const short shift[3][2] = {{1, 0}, {-1, 1}, {1, 0}};  // to (+1,0), (0,+1), (+1,+1)

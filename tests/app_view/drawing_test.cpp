@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/revazi.h"
 #include "game/game.h"
@@ -419,6 +420,69 @@ TEST(DrawingRules, ColoursFromTheUserRowOrTheDefaults) {
 }  // namespace
 
 namespace {
+
+// At double size a line is drawn four times, shifted by a pixel to the
+// right, down and both; a closed outline goes as one polyline. Both give the
+// pixels of the four passes drawn as separate lines, also where the clip cuts.
+TEST(DrawingRules, ThickLinesAreTheFourPasses) {
+  view::run("1024x768x8", [] {
+    toggle_zoom();
+    ASSERT_EQ(geometry.zoom, 2);
+    const short area[4] = {100, 100, 199, 199}, cut[4] = {100, 100, 125, 160};
+    struct Shape {
+      short n;
+      short p[10];
+    };
+    const Shape shapes[] = {
+        {4, {120, 110, 131, 117, 113, 124, 120, 110}},  // a closed head
+        {4, {150, 150, 150, 160, 160, 150, 150, 150}},
+        {5, {110, 150, 130, 150, 135, 170, 105, 165, 110, 150}},
+        {2, {120, 180, 140, 190}},                       // an open shaft
+        {3, {160, 110, 170, 120, 180, 110}},             // open, three points
+    };
+    for (const short *clip : {area, cut})
+      for (const Shape &sh : shapes) {
+        SCOPED_TRACE(testing::Message() << "first point " << sh.p[0] << "," << sh.p[1]
+                                        << (clip == cut ? ", cut" : ""));
+        auto paint = [&](bool passes) {
+          vs_clip(shell.vh, 1, area);
+          vswr_mode(shell.vh, MD_REPLACE);
+          vsf_interior(shell.vh, FIS_SOLID);
+          vsf_perimeter(shell.vh, 0);
+          vsf_color(shell.vh, 0);
+          vr_recfl(shell.vh, area);
+          vs_clip(shell.vh, 1, clip);
+          vsl_type(shell.vh, SOLID);
+          vsl_width(shell.vh, 1);
+          vsl_color(shell.vh, 1);
+          short pts[10];
+          std::copy(sh.p, sh.p + 2 * sh.n, pts);
+          if (!passes) {
+            pline(sh.n, pts);
+          } else {
+            for (const auto &d : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+              short moved[10];
+              for (int i = 0; i < sh.n; i++) {
+                moved[2 * i] = static_cast<short>(sh.p[2 * i] + d.first);
+                moved[2 * i + 1] = static_cast<short>(sh.p[2 * i + 1] + d.second);
+              }
+              v_pline(shell.vh, sh.n, moved);
+            }
+          }
+          vs_clip(shell.vh, 0, nullptr);
+          std::vector<int> px;
+          for (int y = area[1]; y <= area[3]; y++)
+            for (int x = area[0]; x <= area[2]; x++) px.push_back(view::pen(x, y));
+          return px;
+        };
+        const auto want = paint(true);
+        if (clip == area) {
+          EXPECT_GT(std::count(want.begin(), want.end(), 1), 20);
+        }
+        EXPECT_EQ(paint(false), want);
+      }
+  });
+}
 
 TEST(DrawingRules, NeighbourMarksAtTheEdgeAndNeverOnPieces) {
   game_test_board(0, 5);
