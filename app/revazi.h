@@ -146,7 +146,7 @@ void window_pass(const GRECT &area, Paint &&paint) {
 void clip_to(const GRECT &r);  // the VDI clip and cur_clip
 void draw_cell(short column, short row, short code);
 void draw_piece(short code, short x, short y);
-void pline(short n, short points[]);
+void pline(short n, short points[]);  // in the line colour, two pixels thick at zoom 2; points kept
 void apply_colours();
 void build_grid_pat();        // from zoom and grid_colour
 short grid_pen();             // the grid's colour
