@@ -106,9 +106,8 @@ Ws *get(short handle) {
   return &s.ws[handle];
 }
 
-int pen_ok(int pen) {
-  return pen >= 0 && pen < framebuffer().pens ? pen : BLACK;
-}
+int pen_ok(int pen, const Framebuffer &fb) { return pen >= 0 && pen < fb.pens ? pen : BLACK; }
+int pen_ok(int pen) { return pen_ok(pen, framebuffer()); }
 
 // Sets an attribute of workstation handle to value when that lies in lo .. hi,
 // else to fallback; answers the attribute as set, 0 for a bad handle.
@@ -249,7 +248,8 @@ void merge(uint8_t *d, uint64_t bits, int n, uint8_t fg, uint8_t bg, uint8_t top
   }
 }
 
-uint8_t top_pen() { return static_cast<uint8_t>(framebuffer().pens + 1); }
+uint8_t top_pen(const Framebuffer &fb) { return static_cast<uint8_t>(fb.pens + 1); }
+uint8_t top_pen() { return top_pen(framebuffer()); }
 
 // Sixteen pixels at a time, in the compiler's vector types: SSE2 on x86-64,
 // plain code where there is no vector unit.
@@ -529,8 +529,13 @@ struct Pen {
 template <int Mode>
 void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) {
   // The usual segment first: solid, in a mode that stores the pen, both
-  // ends inside a. Every point is a plain store, found as in the closed
-  // form below; a level run is one span.
+  // ends inside a (so are all its points). Every point is a plain store; a
+  // level run is one span. Point i is i steps along the major axis and
+  // (i * minor + c) / major across it, the rounding the steps below make;
+  // the quotient by a multiplication with ceil(2^32 / major), exact while
+  // major * major * (minor + 1) < 2^32, which holds up to kMaxInverse. The
+  // points do not wait for each other, as the steps do; a longer segment
+  // takes the steps.
   if ((Mode == MD_REPLACE || Mode == MD_TRANS) && pen.style == 0xFFFF && std::min(x0, x1) >= a.x0 &&
       std::max(x0, x1) <= a.x1 && std::min(y0, y1) >= a.y0 && std::max(y0, y1) <= a.y1) {
     const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
@@ -589,27 +594,6 @@ void segment(const Box &a, int x0, int y0, int x1, int y1, bool last, Pen &pen) 
   // A segment wholly beside the area only moves the line style on.
   if (std::max(x0, x1) < a.x0 || std::min(x0, x1) > a.x1 || std::max(y0, y1) < a.y0 || std::min(y0, y1) > a.y1)
     return;
-  // A solid segment whose ends lie inside a (so do all its points), in a
-  // mode that stores the pen on a set bit: every point a plain store. Point
-  // i is i steps along the major axis and (i * minor + c) / major across it,
-  // the rounding the steps below make; the quotient by a multiplication with
-  // ceil(2^32 / major), exact while major * major * (minor + 1) < 2^32,
-  // which holds up to kMaxInverse. The points do not wait for each other,
-  // as the steps do; a longer segment takes the steps.
-  const bool xmajor = dx > dy;
-  const int major = xmajor ? dx : dy, minor = xmajor ? dy : dx;
-  if (style == 0xFFFF && (Mode == MD_REPLACE || Mode == MD_TRANS) && major <= kMaxInverse &&
-      std::min(x0, x1) >= a.x0 && std::max(x0, x1) <= a.x1 && std::min(y0, y1) >= a.y0 &&
-      std::max(y0, y1) <= a.y1) {
-    const std::ptrdiff_t across = sx, down = sy * static_cast<std::ptrdiff_t>(stride);
-    const std::ptrdiff_t along = xmajor ? across : down, side = xmajor ? down : across;
-    const uint64_t inverse = kInverse[major];
-    uint8_t *p = pixels + static_cast<size_t>(y0) * stride + x0;
-    uint64_t num = static_cast<uint64_t>(major - 1 - (major >> 1));
-    for (int i = 0; i < n; ++i, p += along, num += static_cast<uint64_t>(minor))
-      p[static_cast<std::ptrdiff_t>((num * inverse) >> 32) * side] = color;
-    return;
-  }
   int err = dx > dy ? dx >> 1 : -(dy >> 1);
   int x = x0, y = y0;
   for (int i = 0; i < n; ++i) {
@@ -632,10 +616,10 @@ void segments(const Box &a, int count, const short *pxy, Pen &pen) {
 
 void polyline(const Ws &w, int count, const short *pxy, int color) {
   if (count < 2) return;
-  Box a = area_of(w);
-  if (empty(a)) return;
   const Framebuffer &fb = framebuffer();
-  Pen pen{static_cast<uint8_t>(color), static_cast<uint8_t>(fb.pens + 1), kLineType[w.line_type], 0, fb.pixels,
+  Box a = area_of(w, fb);
+  if (empty(a)) return;
+  Pen pen{static_cast<uint8_t>(color), top_pen(fb), kLineType[w.line_type], 0, fb.pixels,
           static_cast<size_t>(fb.width)};
   switch (w.mode) {
     case MD_REPLACE: segments<MD_REPLACE>(a, count, pxy, pen); break;
@@ -886,7 +870,7 @@ void expand(const Framebuffer &fb, const Surface &src, const Copy &c, uint8_t fg
     return;
   }
 #endif
-  const uint8_t top = static_cast<uint8_t>(fb.pens + 1);
+  const uint8_t top = top_pen(fb);
   const Pens16 pens(fg, bg, top);
   const bool ragged = Mode != MD_XOR && w > 16 && (w & 15);
   const Bytes16 inside = mask16(0xFFFFu << (16 - (w & 15)));  // the first w & 15 bytes
@@ -933,8 +917,7 @@ void to_screen(const Ws &ws, short mode, const short pxy[8], const Surface &src,
   const Framebuffer &fb = framebuffer();
   Copy c;
   if (!copy_of(pxy, src, area_of(ws, fb), &c)) return;
-  auto pen = [&fb](short p) { return static_cast<uint8_t>(p >= 0 && p < fb.pens ? p : static_cast<short>(BLACK)); };
-  const uint8_t fg = pen(colours[0]), bg = pen(colours[1]);
+  const auto fg = static_cast<uint8_t>(pen_ok(colours[0], fb)), bg = static_cast<uint8_t>(pen_ok(colours[1], fb));
   switch (mode) {
     case MD_TRANS: expand<MD_TRANS>(fb, src, c, fg, bg); break;
     case MD_XOR: expand<MD_XOR>(fb, src, c, fg, bg); break;
@@ -1211,8 +1194,9 @@ void v_fillarea(short handle, short count, short pxy[]) {
   }
   int xs[host::kMaxVertices];
   int xlo = a.x1 + 1, xhi = a.x0 - 1;
-  uint8_t *const pixels = host::framebuffer().pixels;
-  const size_t stride = static_cast<size_t>(host::framebuffer().width);
+  const host::Framebuffer &fb = host::framebuffer();
+  uint8_t *const pixels = fb.pixels;
+  const size_t stride = static_cast<size_t>(fb.width);
   for (int y = ytop; y <= ylow; ++y) {
     // The crossings' pairs, each filled inclusive.
     auto span = [&](int from, int to) {
