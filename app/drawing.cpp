@@ -340,17 +340,20 @@ void draw_piece(short code, short x, short y) {
 }
 
 void pline(short n, short points[]) {
-  // A closed outline at double size: its four passes as one polyline. Each
-  // pass ends where it began, and the steps from there to the next pass's
-  // start are two pixels that both passes draw, so in the replace mode and
-  // the solid lines of a drawing pass the pixels are the same.
+  // At double size a line is drawn in four passes, moved by a pixel right,
+  // down and both.
+  static const short kPass[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  const int passes = geometry.zoom >= 2 ? 4 : 1;
+  // A closed outline: its passes as one polyline. Each pass ends where it
+  // began, and the steps from there to the next pass's start are two pixels
+  // that both passes draw, so in the replace mode and the solid lines of a
+  // drawing pass the pixels are the same.
   constexpr short kMaxClosed = 8;
-  if (geometry.zoom >= 2 && n >= 2 && n <= kMaxClosed && points[0] == points[2 * n - 2] &&
+  if (passes > 1 && n >= 2 && n <= kMaxClosed && points[0] == points[2 * n - 2] &&
       points[1] == points[2 * n - 1]) {
-    static const short pass[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     short all[2 * 4 * kMaxClosed];
     short k = 0;
-    for (const auto &d : pass)
+    for (const auto &d : kPass)
       for (int i = 0; i < n; i++) {
         all[k++] = static_cast<short>(points[2 * i] + d[0]);
         all[k++] = static_cast<short>(points[2 * i + 1] + d[1]);
@@ -358,20 +361,19 @@ void pline(short n, short points[]) {
     v_pline(shell.vh, static_cast<short>(k / 2), all);
     return;
   }
-  v_pline(shell.vh, n, points);
-  if (geometry.zoom < 2) return;
-  static const short shift[3][2] = {{1, 0}, {-1, 1}, {1, 0}};  // to (+1,0), (0,+1), (+1,+1)
-  for (const auto &s : shift) {
+  // Otherwise a call a pass, the points moved from one pass to the next and
+  // back at the end.
+  auto move = [n, points](int ddx, int ddy) {
     for (int i = 0; i < n; i++) {
-      points[2 * i] = static_cast<short>(points[2 * i] + s[0]);
-      points[2 * i + 1] = static_cast<short>(points[2 * i + 1] + s[1]);
+      points[2 * i] = static_cast<short>(points[2 * i] + ddx);
+      points[2 * i + 1] = static_cast<short>(points[2 * i + 1] + ddy);
     }
+  };
+  for (int p = 0; p < passes; p++) {
+    if (p > 0) move(kPass[p][0] - kPass[p - 1][0], kPass[p][1] - kPass[p - 1][1]);
     v_pline(shell.vh, n, points);
   }
-  for (int i = 0; i < n; i++) {
-    points[2 * i] = static_cast<short>(points[2 * i] - 1);
-    points[2 * i + 1] = static_cast<short>(points[2 * i + 1] - 1);
-  }
+  move(-kPass[passes - 1][0], -kPass[passes - 1][1]);
 }
 
 void apply_colours() {

@@ -459,6 +459,7 @@ TEST(DrawingRules, ThickLinesAreTheFourPasses) {
           std::copy(sh.p, sh.p + 2 * sh.n, pts);
           if (!passes) {
             pline(sh.n, pts);
+            EXPECT_TRUE(std::equal(pts, pts + 2 * sh.n, sh.p)) << "the points are kept";
           } else {
             for (const auto &d : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
               short moved[10];
