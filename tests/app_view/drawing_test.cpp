@@ -40,6 +40,15 @@ int grid_pixel(int x, int y) {
   return (word & (0x8000u >> (x % 16))) ? grid_pen() : drawing.col[3];
 }
 
+// What a drawing pass sets before cells are painted: the clip (the VDI's
+// and cur_clip) to r, the replace mode, no perimeter, solid lines.
+void begin_pass(const GRECT &r) {
+  clip_to(r);
+  vswr_mode(shell.vh, MD_REPLACE);
+  vsf_perimeter(shell.vh, 0);
+  vsl_type(shell.vh, SOLID);
+}
+
 int count_pen(int c, int r, int p) {
   int n = 0;
   for (int y = cell_y(r); y < cell_y(r) + geometry.ch; y++)
@@ -169,11 +178,7 @@ TEST_P(Drawing, RepaintedCellTouchesNothingElse) {
       const short all[4] = {geometry.work.g_x, geometry.work.g_y,
                             static_cast<short>(geometry.work.g_x + geometry.work.g_w - 1),
                             static_cast<short>(geometry.work.g_y + geometry.work.g_h - 1)};
-      vs_clip(shell.vh, 1, all);
-      drawing.cur_clip = geometry.work;
-      vswr_mode(shell.vh, MD_REPLACE);
-      vsf_perimeter(shell.vh, 0);
-      vsl_type(shell.vh, SOLID);
+      begin_pass(geometry.work);
       vsf_interior(shell.vh, FIS_SOLID);
       vsf_color(shell.vh, 1);
       vr_recfl(shell.vh, all);
@@ -215,13 +220,7 @@ TEST_P(Drawing, RedrawAgreesWithEachCellRepaintedAlone) {
       redraw(&w);
       const auto board = view::screen_copy();
       if (mx == 0) view::shot(std::string("crowd_") + look.screen + "_zoom" + std::to_string(geometry.zoom));
-      const short all[4] = {w.g_x, w.g_y, static_cast<short>(w.g_x + w.g_w - 1),
-                            static_cast<short>(w.g_y + w.g_h - 1)};
-      vs_clip(shell.vh, 1, all);
-      drawing.cur_clip = w;
-      vswr_mode(shell.vh, MD_REPLACE);
-      vsf_perimeter(shell.vh, 0);
-      vsl_type(shell.vh, SOLID);
+      begin_pass(w);
       for (short r = 0; r < 20; r++)
         for (short c = 0; c < 30; c++) draw_cell(c, r, display_code(c, r));
       vs_clip(shell.vh, 0, nullptr);
