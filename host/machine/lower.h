@@ -72,10 +72,10 @@ void font_select(int height);
 void vdi_reset();
 // Pointer hiding count of v_hide_c and v_show_c; the pointer shows at 0.
 bool pointer_hidden();
-// Whether the raster copies may take 32 pixels a step on a processor that
-// can (the default); with false they take the 16-pixel steps that serve
-// every processor, so that a test can check both.
-void vdi_wide_copies(bool allowed);
+// The widest step the one-plane raster copies may take: 64 pixels (the
+// default), 32 or 16, where the processor can; 16 serves every processor.
+// So that a test can check each kind.
+void vdi_copy_step(int pixels);
 
 // ---------------------------------------------------------------- input
 

@@ -440,6 +440,11 @@ void pattern_columns(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1
   }
 }
 
+#ifdef HOST_WIDE_COPIES
+int copy_step();
+void narrow_stores(uint8_t *p, size_t stride, int y0, int y1, int n, const Bytes16 pixels[16]);
+#endif
+
 // A narrow replace-mode fill (at most 16 pixels wide) of more than one row
 // where the screen's row has room for 16 bytes from x0: each row is one
 // 16-byte store of its pattern row's pixels, the bytes past the span kept
@@ -455,6 +460,12 @@ void pattern_narrow(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1,
     pixels[r] = pen & mask16(k ? (bits << k | bits >> (16 - k)) & 0xFFFF : bits) & inside;
   }
   uint8_t *p = row + x0;
+#ifdef HOST_WIDE_COPIES
+  if (copy_step() == 64) {
+    narrow_stores(p, stride, y0, y1, n, pixels);
+    return;
+  }
+#endif
   for (int y = y0; y <= y1; ++y, p += stride) store16(p, pixels[y & 15] | (load16(p) & ~inside));
 }
 
@@ -776,13 +787,92 @@ unsigned bits_upto16(const uint16_t *row, int x, int n) {
 }
 
 #ifdef HOST_WIDE_COPIES
-// The replace and transparent copies 32 pixels a step, on processors with
-// AVX2 (asked once, at the first copy); the 16-pixel code serves the others.
-bool wide_allowed = true;
+// The replace and transparent copies take 64 pixels a step on processors
+// with AVX-512 (its byte instructions), 32 on those with AVX2; the widths
+// are asked once, at the first copy, and a test may hold them lower. The
+// 16-pixel code serves the others.
+int widest = 64;
 
-bool wide_copies() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes && wide_allowed;
+int copy_step() {
+  static const int has = [] {
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512bitalg"))
+      return 64;
+    return __builtin_cpu_supports("avx2") ? 32 : 16;
+  }();
+  return std::min(has, widest);
+}
+
+#define HOST_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx512bitalg")))
+
+// For the bit shuffle that makes a mask of 64 pixels from four words as
+// they lie in memory: mask bit i takes bit 16 (i / 16) + 15 - i % 16 (the
+// first pixel of a word is its bit 15).
+HOST_AVX512 inline __m512i in_word_order() {
+  return _mm512_set_epi64(0x3031323334353637, 0x38393A3B3C3D3E3F, 0x2021222324252627, 0x28292A2B2C2D2E2F,
+                          0x1011121314151617, 0x18191A1B1C1D1E1F, 0x0001020304050607, 0x08090A0B0C0D0E0F);
+}
+
+// The mask of n (1 to 64) pixels of a one-plane row from pixel x on, as a
+// mask register's bits (pixel x in bit 0), reading only the words the
+// pixels lie in: their words moved by x's place in its word (one double
+// shift of each word with the next), then each mask bit picked from them.
+HOST_AVX512 inline __mmask64 mask64(const uint16_t *row, int x, int n) {
+  const __m512i pick = in_word_order();
+  const uint16_t *at = row + (x >> 4);
+  const int o = x & 15, words = (o + n + 15) >> 4;
+  const __m128i here = _mm_maskz_loadu_epi16(static_cast<__mmask8>((1u << std::min(words, 4)) - 1), at);
+  const __m128i next = _mm_maskz_loadu_epi16(static_cast<__mmask8>((1u << (words - 1)) - 1), at + 1);
+  const __m128i bits = _mm_shldv_epi16(here, next, _mm_set1_epi16(static_cast<short>(o)));
+  return _mm512_bitshuffle_epi64_mask(_mm512_maskz_broadcastq_epi64(0xFF, bits), pick);
+}
+
+// The rows y0..y1 of a narrow fill of n pixels from p on (see
+// pattern_narrow) as masked stores, which need no read of the screen.
+HOST_AVX512 void narrow_stores(uint8_t *p, size_t stride, int y0, int y1, int n, const Bytes16 pixels[16]) {
+  const __mmask16 inside = static_cast<__mmask16>((1u << n) - 1);
+  for (int y = y0; y <= y1; ++y, p += stride) {
+    __m128i v;
+    std::memcpy(&v, &pixels[y & 15], sizeof v);
+    _mm_mask_storeu_epi8(p, inside, v);
+  }
+}
+
+// 64 pixels through the mask k in one of the two modes.
+template <int Mode>
+HOST_AVX512 inline void put64(uint8_t *p, __mmask64 k, __m512i f, __m512i b) {
+  if constexpr (Mode == MD_REPLACE) _mm512_storeu_si512(p, _mm512_mask_blend_epi8(k, b, f));
+  else _mm512_mask_storeu_epi8(p, k, f);
+}
+
+// A copy in one of the two modes, 64 pixels a step: the mask picks fg or
+// bg (MD_REPLACE) or stores fg alone (MD_TRANS). A step's 64 bits are four
+// source words as they lie in memory when its first pixel starts a word
+// (one load, each mask bit picked from it), else made by mask64; a masked
+// store of the last pixels leaves the bytes past the span as they are.
+template <int Mode>
+HOST_AVX512 void rows64(uint8_t *d, size_t stride, const uint16_t *row, int wdwidth, int x, int w, int h,
+                        uint8_t fg, uint8_t bg) {
+  const __m512i pick = in_word_order();
+  const __m512i f = _mm512_set1_epi8(static_cast<char>(fg)), b = _mm512_set1_epi8(static_cast<char>(bg));
+  const int whole = w & ~63;
+  const __mmask64 last = (uint64_t{1} << (w & 63)) - 1;
+  for (int r = 0; r < h; ++r, d += stride, row += wdwidth) {
+    int i = 0;
+    if ((x & 15) == 0)
+      for (const uint16_t *at = row + (x >> 4); i < whole; i += 64, at += 4) {
+        long long v;
+        std::memcpy(&v, at, sizeof v);
+        put64<Mode>(d + i, _mm512_bitshuffle_epi64_mask(_mm512_set1_epi64(v), pick), f, b);
+      }
+    else
+      for (; i < whole; i += 64) put64<Mode>(d + i, mask64(row, x + i, 64), f, b);
+    if (i < w) {
+      const __mmask64 k = mask64(row, x + i, w - i);
+      if constexpr (Mode == MD_REPLACE) _mm512_mask_storeu_epi8(d + i, last, _mm512_mask_blend_epi8(k, b, f));
+      else _mm512_mask_storeu_epi8(d + i, k & last, f);
+    }
+  }
 }
 
 // The first n & ~31 pixels of a row of the copy from the source's pixel x
@@ -850,7 +940,9 @@ __attribute__((target("avx2"))) void short_rows(uint8_t *d, size_t stride, const
 #endif
 
 // vrt_cpyfm onto the screen in one writing mode, 16 pixels at a time (32
-// where span32 serves). The modes other than XOR make a pixel's new value
+// where span32 serves; the replace and transparent copies are rows64's
+// where the processor has its instructions, but for the short ones that
+// short_rows does faster). The modes other than XOR make a pixel's new value
 // from its old one and its bit alone, so a ragged end is one more 16 that
 // overlaps the last whole one: read and made before the row's other stores
 // (a read of bytes just stored stalls the processor), stored last. A span
@@ -865,9 +957,16 @@ void expand(const Framebuffer &fb, const Surface &src, const Copy &c, uint8_t fg
   const uint16_t *srow = src.words + static_cast<size_t>(sy) * src.wdwidth;
   const bool short16 = w < 16 && dx + 16 <= fb.width;
 #ifdef HOST_WIDE_COPIES
-  if ((Mode == MD_TRANS || Mode == MD_REPLACE) && short16 && wide_copies()) {
-    short_rows<Mode>(drow, stride, srow, src.wdwidth, sx, w, h, fg, bg);
-    return;
+  if constexpr (Mode == MD_TRANS || Mode == MD_REPLACE) {
+    const int step = copy_step();
+    if (step == 64 && (w >= 16 || !short16)) {
+      rows64<Mode>(drow, stride, srow, src.wdwidth, sx, w, h, fg, bg);
+      return;
+    }
+    if (short16 && step >= 32) {
+      short_rows<Mode>(drow, stride, srow, src.wdwidth, sx, w, h, fg, bg);
+      return;
+    }
   }
 #endif
   const uint8_t top = top_pen(fb);
@@ -876,7 +975,7 @@ void expand(const Framebuffer &fb, const Surface &src, const Copy &c, uint8_t fg
   const Bytes16 inside = mask16(0xFFFFu << (16 - (w & 15)));  // the first w & 15 bytes
   const int whole = w & ~15;
 #ifdef HOST_WIDE_COPIES
-  const bool wide = (Mode == MD_REPLACE || Mode == MD_TRANS) && w >= 32 && wide_copies();
+  const bool wide = (Mode == MD_REPLACE || Mode == MD_TRANS) && w >= 32 && copy_step() == 32;
 #endif
   if (short16) {
     // The transparent modes leave a pixel with a clear bit as it is.
@@ -963,11 +1062,11 @@ bool pointer_hidden() { return s.hidden > 0; }
 
 short vdi_screen_handle() { return kScreenHandle; }
 
-void vdi_wide_copies(bool allowed) {
+void vdi_copy_step(int pixels) {
 #ifdef HOST_WIDE_COPIES
-  wide_allowed = allowed;
+  widest = pixels;
 #else
-  (void)allowed;
+  (void)pixels;
 #endif
 }
 

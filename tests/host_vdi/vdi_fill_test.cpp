@@ -84,27 +84,33 @@ TEST_P(VdiFill, UserPatternAtEveryPhaseAndWidthInEveryMode) {
   const int widths[] = {1, 2, 7, 8, 9, 17, 64, 65, 129};
   const int heights[] = {1, 2, 19};
   const int pen = pens > 2 ? pens - 2 : 1;
-  for (const Pattern &pat : kPatterns) {
-    user_pattern(pat, pen);
-    for (int mode : kModes) {
-      vswr_mode(vh, static_cast<short>(mode));
-      for (int x0 : xs)
-        for (int w : widths)
-          for (int h : heights) {
-            scatter();
-            const int x1 = x0 + w - 1, y0 = 3 + x0 % 5, y1 = y0 + h - 1;
-            short box[4] = {static_cast<short>(x1), static_cast<short>(y1), static_cast<short>(x0),
-                            static_cast<short>(y0)};
-            vr_recfl(vh, box);
-            expect_rows(y0 - 1, y1 + 1, [&](int x, int y) {
-              if (x < x0 || x > x1 || y < y0 || y > y1) return was(x, y);
-              return by_rule(mode, was(x, y), pat.rows[y & 15] >> (15 - (x & 15)) & 1, pen);
-            }, std::string(pat.name) + " mode " + std::to_string(mode) + " box " + std::to_string(x0) +
-                   "+" + std::to_string(w) + " x " + std::to_string(h));
-            if (HasFailure()) return;
-          }
+  // The narrow fills store their rows whole, or as masked stores where the
+  // processor has them.
+  for (int step : {64, 16})
+    for (const Pattern &pat : kPatterns) {
+      user_pattern(pat, pen);
+      for (int mode : kModes) {
+        vswr_mode(vh, static_cast<short>(mode));
+        for (int x0 : xs)
+          for (int w : widths)
+            for (int h : heights) {
+              host::vdi_copy_step(step);
+              scatter();
+              const int x1 = x0 + w - 1, y0 = 3 + x0 % 5, y1 = y0 + h - 1;
+              short box[4] = {static_cast<short>(x1), static_cast<short>(y1), static_cast<short>(x0),
+                              static_cast<short>(y0)};
+              vr_recfl(vh, box);
+              expect_rows(y0 - 1, y1 + 1, [&](int x, int y) {
+                if (x < x0 || x > x1 || y < y0 || y > y1) return was(x, y);
+                return by_rule(mode, was(x, y), pat.rows[y & 15] >> (15 - (x & 15)) & 1, pen);
+              }, std::string(pat.name) + " mode " + std::to_string(mode) + " box " + std::to_string(x0) +
+                     "+" + std::to_string(w) + " x " + std::to_string(h) + ", steps of up to " +
+                     std::to_string(step));
+              host::vdi_copy_step(64);
+              if (HasFailure()) return;
+            }
+      }
     }
-  }
 }
 
 TEST_P(VdiFill, StandardPatternsAreAlignedToTheScreen) {
@@ -185,23 +191,24 @@ TEST_P(VdiFill, PolygonSpansFollowThePattern) {
 }
 
 TEST_P(VdiFill, OnePlaneCopiesAtEveryOffsetAndWidth) {
-  // A source of 8 words a row, 3 rows, bits with no period.
-  uint16_t data[3 * 8];
-  for (int i = 0; i < 24; ++i) data[i] = static_cast<uint16_t>(0x9E37 * (i + 1) ^ (0x7F4A >> (i % 11)));
-  MFDB src{data, 128, 3, 8, 0, 1, 0, 0, 0};
+  // A source of 16 words a row, 3 rows, bits with no period.
+  constexpr int kWords = 16;
+  uint16_t data[3 * kWords];
+  for (int i = 0; i < 3 * kWords; ++i) data[i] = static_cast<uint16_t>(0x9E37 * (i + 1) ^ (0x7F4A >> (i % 11)));
+  MFDB src{data, 16 * kWords, 3, kWords, 0, 1, 0, 0, 0};
   MFDB screen{};
   const short fg = static_cast<short>(pens > 2 ? pens - 1 : 1), bg = static_cast<short>(pens > 2 ? 2 : 0);
   short colours[2] = {fg, bg};
-  // Widths about the 16- and 32-pixel steps; the last place puts the copy
-  // against the screen's right edge. Both kinds of step, where the
-  // processor has the wider one.
-  for (bool wide : {true, false})
+  // Widths about the 16-, 32- and 64-pixel steps, and spans of more than
+  // one 64-byte line of the screen; the last place puts the copy against
+  // the screen's right edge. Each kind of step the processor has.
+  for (int step : {64, 32, 16})
     for (int mode : kModes)
       for (int sx : {0, 3, 16, 29})
-        for (int w : {1, 7, 8, 9, 14, 15, 16, 17, 28, 31, 32, 33, 48, 63, 64, 65, 99})
+        for (int w : {1, 7, 8, 9, 14, 15, 16, 17, 28, 31, 32, 33, 48, 63, 64, 65, 99, 127, 128, 129, 200})
           for (int dx : {0, 5, 64, 131, W - w}) {
-            if (sx + w > 128) continue;
-            host::vdi_wide_copies(wide);
+            if (sx + w > 16 * kWords || dx + w > W) continue;
+            host::vdi_copy_step(step);
             scatter();
             const int dy = 10;
             short pxy[8] = {static_cast<short>(sx), 0, static_cast<short>(sx + w - 1), 2,
@@ -210,11 +217,11 @@ TEST_P(VdiFill, OnePlaneCopiesAtEveryOffsetAndWidth) {
             expect_rows(dy - 1, dy + 3, [&](int x, int y) {
               if (x < dx || x >= dx + w || y < dy || y > dy + 2) return was(x, y);
               const int s = sx + x - dx;
-              bool bit = data[(y - dy) * 8 + s / 16] >> (15 - s % 16) & 1;
+              bool bit = data[(y - dy) * kWords + s / 16] >> (15 - s % 16) & 1;
               return by_rule(mode, was(x, y), bit, fg, bg);
             }, "mode " + std::to_string(mode) + " from " + std::to_string(sx) + " width " +
-                   std::to_string(w) + " to " + std::to_string(dx) + (wide ? "" : ", 16-pixel steps"));
-            host::vdi_wide_copies(true);
+                   std::to_string(w) + " to " + std::to_string(dx) + ", steps of up to " + std::to_string(step));
+            host::vdi_copy_step(64);
             if (HasFailure()) return;
           }
 }
