@@ -440,11 +440,6 @@ void pattern_columns(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1
   }
 }
 
-#ifdef HOST_WIDE_COPIES
-int copy_step();
-void narrow_stores(uint8_t *p, size_t stride, int y0, int y1, int n, const Bytes16 pixels[16]);
-#endif
-
 // A narrow replace-mode fill (at most 16 pixels wide) of more than one row
 // where the screen's row has room for 16 bytes from x0: each row is one
 // 16-byte store of its pattern row's pixels, the bytes past the span kept
@@ -460,12 +455,6 @@ void pattern_narrow(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1,
     pixels[r] = pen & mask16(k ? (bits << k | bits >> (16 - k)) & 0xFFFF : bits) & inside;
   }
   uint8_t *p = row + x0;
-#ifdef HOST_WIDE_COPIES
-  if (copy_step() == 64) {
-    narrow_stores(p, stride, y0, y1, n, pixels);
-    return;
-  }
-#endif
   for (int y = y0; y <= y1; ++y, p += stride) store16(p, pixels[y & 15] | (load16(p) & ~inside));
 }
 
@@ -825,17 +814,6 @@ HOST_AVX512 inline __mmask64 mask64(const uint16_t *row, int x, int n) {
   const __m128i next = _mm_maskz_loadu_epi16(static_cast<__mmask8>((1u << (words - 1)) - 1), at + 1);
   const __m128i bits = _mm_shldv_epi16(here, next, _mm_set1_epi16(static_cast<short>(o)));
   return _mm512_bitshuffle_epi64_mask(_mm512_maskz_broadcastq_epi64(0xFF, bits), pick);
-}
-
-// The rows y0..y1 of a narrow fill of n pixels from p on (see
-// pattern_narrow) as masked stores, which need no read of the screen.
-HOST_AVX512 void narrow_stores(uint8_t *p, size_t stride, int y0, int y1, int n, const Bytes16 pixels[16]) {
-  const __mmask16 inside = static_cast<__mmask16>((1u << n) - 1);
-  for (int y = y0; y <= y1; ++y, p += stride) {
-    __m128i v;
-    std::memcpy(&v, &pixels[y & 15], sizeof v);
-    _mm_mask_storeu_epi8(p, inside, v);
-  }
 }
 
 // 64 pixels through the mask k in one of the two modes.

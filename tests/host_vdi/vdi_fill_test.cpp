@@ -80,37 +80,33 @@ class VdiFill : public HeadlessScreen<W, H> {
 };
 
 TEST_P(VdiFill, UserPatternAtEveryPhaseAndWidthInEveryMode) {
-  const int xs[] = {0, 1, 7, 8, 15, 17, 63, 65};
-  const int widths[] = {1, 2, 7, 8, 9, 17, 64, 65, 129};
+  // The last places put the narrow boxes against the screen's right edge.
+  const int xs[] = {0, 1, 7, 8, 15, 17, 63, 65, W - 16, W - 9};
+  const int widths[] = {1, 2, 7, 8, 9, 16, 17, 64, 65, 129};
   const int heights[] = {1, 2, 19};
   const int pen = pens > 2 ? pens - 2 : 1;
-  // The narrow fills store their rows whole, or as masked stores where the
-  // processor has them.
-  for (int step : {64, 16})
-    for (const Pattern &pat : kPatterns) {
-      user_pattern(pat, pen);
-      for (int mode : kModes) {
-        vswr_mode(vh, static_cast<short>(mode));
-        for (int x0 : xs)
-          for (int w : widths)
-            for (int h : heights) {
-              host::vdi_copy_step(step);
-              scatter();
-              const int x1 = x0 + w - 1, y0 = 3 + x0 % 5, y1 = y0 + h - 1;
-              short box[4] = {static_cast<short>(x1), static_cast<short>(y1), static_cast<short>(x0),
-                              static_cast<short>(y0)};
-              vr_recfl(vh, box);
-              expect_rows(y0 - 1, y1 + 1, [&](int x, int y) {
-                if (x < x0 || x > x1 || y < y0 || y > y1) return was(x, y);
-                return by_rule(mode, was(x, y), pat.rows[y & 15] >> (15 - (x & 15)) & 1, pen);
-              }, std::string(pat.name) + " mode " + std::to_string(mode) + " box " + std::to_string(x0) +
-                     "+" + std::to_string(w) + " x " + std::to_string(h) + ", steps of up to " +
-                     std::to_string(step));
-              host::vdi_copy_step(64);
-              if (HasFailure()) return;
-            }
-      }
+  for (const Pattern &pat : kPatterns) {
+    user_pattern(pat, pen);
+    for (int mode : kModes) {
+      vswr_mode(vh, static_cast<short>(mode));
+      for (int x0 : xs)
+        for (int w : widths)
+          for (int h : heights) {
+            if (x0 + w > W) continue;
+            scatter();
+            const int x1 = x0 + w - 1, y0 = 3 + x0 % 5, y1 = y0 + h - 1;
+            short box[4] = {static_cast<short>(x1), static_cast<short>(y1), static_cast<short>(x0),
+                            static_cast<short>(y0)};
+            vr_recfl(vh, box);
+            expect_rows(y0 - 1, y1 + 1, [&](int x, int y) {
+              if (x < x0 || x > x1 || y < y0 || y > y1) return was(x, y);
+              return by_rule(mode, was(x, y), pat.rows[y & 15] >> (15 - (x & 15)) & 1, pen);
+            }, std::string(pat.name) + " mode " + std::to_string(mode) + " box " + std::to_string(x0) +
+                   "+" + std::to_string(w) + " x " + std::to_string(h));
+            if (HasFailure()) return;
+          }
     }
+  }
 }
 
 TEST_P(VdiFill, StandardPatternsAreAlignedToTheScreen) {
