@@ -440,28 +440,26 @@ void pattern_columns(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1
   }
 }
 
-// A narrow replace-mode fill (at most 16 pixels wide) of more than one row
-// where the screen's row has room for 16 bytes from x0: each row is one
-// 16-byte store of its pattern row's pixels, the bytes past the span kept
-// as they were; so a tall thin box (the board's frame and surround at its
-// sides) costs a few instructions a row.
+// A narrow replace-mode fill (at most 16 pixels wide) of more than one row:
+// each row is a copy of its pattern row's pixels, as two stores that
+// overlap (copy_short), and no read of the screen, which would wait for
+// each row's line of it; so a tall thin box (the board's frame and
+// surround at its sides) costs a few instructions a row.
 void pattern_narrow(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1, const Fill &f) {
-  const int n = x1 - x0 + 1;
-  const Bytes16 inside = mask16(0xFFFFu << (16 - n) & 0xFFFF), pen = all16(static_cast<uint8_t>(f.pen));
+  const int n = x1 - x0 + 1, k = x0 & 15;
+  const Bytes16 pen = all16(static_cast<uint8_t>(f.pen));
   Bytes16 pixels[16];
   for (int r = 0; r < 16; ++r) {
-    const int k = x0 & 15;
     const uint16_t bits = f.rows[r];
-    pixels[r] = pen & mask16(k ? (bits << k | bits >> (16 - k)) & 0xFFFF : bits) & inside;
+    pixels[r] = pen & mask16(k ? (bits << k | bits >> (16 - k)) & 0xFFFF : bits);
   }
   uint8_t *p = row + x0;
-  for (int y = y0; y <= y1; ++y, p += stride) store16(p, pixels[y & 15] | (load16(p) & ~inside));
+  for (int y = y0; y <= y1; ++y, p += stride) copy_short(p, reinterpret_cast<const uint8_t *>(&pixels[y & 15]), n);
 }
 
 template <int Mode>
 void pattern_fill(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1, const Fill &f) {
-  if (Mode == MD_REPLACE && x1 - x0 < 16 && y1 > y0 && x0 + 16 <= framebuffer().width)
-    pattern_narrow(row, stride, y0, y1, x0, x1, f);
+  if (Mode == MD_REPLACE && x1 - x0 < 16 && y1 > y0) pattern_narrow(row, stride, y0, y1, x0, x1, f);
   else if (x1 - x0 < 7 && y1 > y0) pattern_columns<Mode>(row, stride, y0, y1, x0, x1, f);
   else pattern_rows<Mode>(row, stride, y0, y1, x0, x1, f);
 }
