@@ -824,8 +824,9 @@ HOST_AVX512 inline void put64(uint8_t *p, __mmask64 k, __m512i f, __m512i b) {
 // A copy in one of the two modes, 64 pixels a step: the mask picks fg or
 // bg (MD_REPLACE) or stores fg alone (MD_TRANS). A step's 64 bits are four
 // source words as they lie in memory when its first pixel starts a word
-// (one load, each mask bit picked from it), else made by mask64; a masked
-// store of the last pixels leaves the bytes past the span as they are.
+// (one load, each mask bit picked from it), else made by mask64. A row's
+// last pixels are a masked store, which leaves the bytes past the span as
+// they are, or in the replace mode the row's last 64 pixels once more.
 template <int Mode>
 HOST_AVX512 void rows64(uint8_t *d, size_t stride, const uint16_t *row, int wdwidth, int x, int w, int h,
                         uint8_t fg, uint8_t bg) {
@@ -843,11 +844,16 @@ HOST_AVX512 void rows64(uint8_t *d, size_t stride, const uint16_t *row, int wdwi
       }
     else
       for (; i < whole; i += 64) put64<Mode>(d + i, mask64(row, x + i, 64), f, b);
-    if (i < w) {
-      const __mmask64 k = mask64(row, x + i, w - i);
-      if constexpr (Mode == MD_REPLACE) _mm512_mask_storeu_epi8(d + i, last, _mm512_mask_blend_epi8(k, b, f));
-      else _mm512_mask_storeu_epi8(d + i, k & last, f);
+    if (i == w) continue;
+    if (Mode == MD_REPLACE && w >= 64) {
+      // The last 64 pixels again, as a plain store over the last step's:
+      // a masked store that starts a line of the screen costs more.
+      put64<Mode>(d + w - 64, mask64(row, x + w - 64, 64), f, b);
+      continue;
     }
+    const __mmask64 k = mask64(row, x + i, w - i);
+    if constexpr (Mode == MD_REPLACE) _mm512_mask_storeu_epi8(d + i, last, _mm512_mask_blend_epi8(k, b, f));
+    else _mm512_mask_storeu_epi8(d + i, k & last, f);
   }
 }
 
