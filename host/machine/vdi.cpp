@@ -775,7 +775,8 @@ unsigned bits_upto16(const uint16_t *row, int x, int n) {
 
 #ifdef HOST_WIDE_COPIES
 // The replace and transparent copies take 64 pixels a step on processors
-// with AVX-512 (its byte instructions), 32 on those with AVX2; the widths
+// with AVX-512 (its byte instructions) when they are that wide, 32 on those
+// with AVX2; the widths
 // are asked once, at the first copy, and a test may hold them lower. The
 // 16-pixel code serves the others.
 int widest = 64;
@@ -922,9 +923,10 @@ __attribute__((target("avx2"))) void short_rows(uint8_t *d, size_t stride, const
 #endif
 
 // vrt_cpyfm onto the screen in one writing mode, 16 pixels at a time (32
-// where span32 serves; the replace and transparent copies are rows64's
-// where the processor has its instructions, but for the short ones that
-// short_rows does faster). The modes other than XOR make a pixel's new value
+// where span32 serves; the replace and transparent copies of 64 pixels or
+// more are rows64's where the processor has its instructions: on narrower
+// ones, a piece or a cell, its masked loads and stores cost more than the
+// 32- and 16-pixel code). The modes other than XOR make a pixel's new value
 // from its old one and its bit alone, so a ragged end is one more 16 that
 // overlaps the last whole one: read and made before the row's other stores
 // (a read of bytes just stored stalls the processor), stored last. A span
@@ -941,7 +943,7 @@ void expand(const Framebuffer &fb, const Surface &src, const Copy &c, uint8_t fg
 #ifdef HOST_WIDE_COPIES
   if constexpr (Mode == MD_TRANS || Mode == MD_REPLACE) {
     const int step = copy_step();
-    if (step == 64 && (w >= 16 || !short16)) {
+    if (step == 64 && w >= 64) {
       rows64<Mode>(drow, stride, srow, src.wdwidth, sx, w, h, fg, bg);
       return;
     }
@@ -957,7 +959,7 @@ void expand(const Framebuffer &fb, const Surface &src, const Copy &c, uint8_t fg
   const Bytes16 inside = mask16(0xFFFFu << (16 - (w & 15)));  // the first w & 15 bytes
   const int whole = w & ~15;
 #ifdef HOST_WIDE_COPIES
-  const bool wide = (Mode == MD_REPLACE || Mode == MD_TRANS) && w >= 32 && copy_step() == 32;
+  const bool wide = (Mode == MD_REPLACE || Mode == MD_TRANS) && w >= 32 && copy_step() >= 32;
 #endif
   if (short16) {
     // The transparent modes leave a pixel with a clear bit as it is.
