@@ -776,9 +776,8 @@ unsigned bits_upto16(const uint16_t *row, int x, int n) {
 #ifdef HOST_WIDE_COPIES
 // The replace and transparent copies take 64 pixels a step on processors
 // with AVX-512 (its byte instructions) when they are that wide, 32 on those
-// with AVX2; the widths
-// are asked once, at the first copy, and a test may hold them lower. The
-// 16-pixel code serves the others.
+// with AVX2; the processor is asked once, at the first copy, and a test may
+// hold the steps lower. The 16-pixel code serves the others.
 int widest = 64;
 
 int copy_step() {
@@ -822,12 +821,15 @@ HOST_AVX512 inline void put64(uint8_t *p, __mmask64 k, __m512i f, __m512i b) {
   else _mm512_mask_storeu_epi8(p, k, f);
 }
 
-// A copy in one of the two modes, 64 pixels a step: the mask picks fg or
-// bg (MD_REPLACE) or stores fg alone (MD_TRANS). A step's 64 bits are four
-// source words as they lie in memory when its first pixel starts a word
-// (one load, each mask bit picked from it), else made by mask64. A row's
-// last pixels are a masked store, which leaves the bytes past the span as
-// they are, or in the replace mode the row's last 64 pixels once more.
+// A copy of w (64 or more) pixels a row in one of the two modes, 64 pixels
+// a step: the mask picks fg or bg (MD_REPLACE) or stores fg alone
+// (MD_TRANS). A step's 64 bits are four source words as they lie in memory
+// when its first pixel starts a word (one load, each mask bit picked from
+// it), else made by mask64. A row's last pixels are, in the replace mode,
+// its last 64 pixels once more, as a plain store over the last step's (a
+// masked store that starts a line of the screen costs more); in the
+// transparent mode a masked store, which leaves the bytes past the span as
+// they are.
 template <int Mode>
 HOST_AVX512 void rows64(uint8_t *d, size_t stride, const uint16_t *row, int wdwidth, int x, int w, int h,
                         uint8_t fg, uint8_t bg) {
@@ -846,15 +848,8 @@ HOST_AVX512 void rows64(uint8_t *d, size_t stride, const uint16_t *row, int wdwi
     else
       for (; i < whole; i += 64) put64<Mode>(d + i, mask64(row, x + i, 64), f, b);
     if (i == w) continue;
-    if (Mode == MD_REPLACE && w >= 64) {
-      // The last 64 pixels again, as a plain store over the last step's:
-      // a masked store that starts a line of the screen costs more.
-      put64<Mode>(d + w - 64, mask64(row, x + w - 64, 64), f, b);
-      continue;
-    }
-    const __mmask64 k = mask64(row, x + i, w - i);
-    if constexpr (Mode == MD_REPLACE) _mm512_mask_storeu_epi8(d + i, last, _mm512_mask_blend_epi8(k, b, f));
-    else _mm512_mask_storeu_epi8(d + i, k & last, f);
+    if constexpr (Mode == MD_REPLACE) put64<Mode>(d + w - 64, mask64(row, x + w - 64, 64), f, b);
+    else _mm512_mask_storeu_epi8(d + i, mask64(row, x + i, w - i) & last, f);
   }
 }
 
