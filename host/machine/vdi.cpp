@@ -936,8 +936,9 @@ void expand(const Framebuffer &fb, const Surface &src, const Copy &c, uint8_t fg
   const uint16_t *srow = src.words + static_cast<size_t>(sy) * src.wdwidth;
   const bool short16 = w < 16 && dx + 16 <= fb.width;
 #ifdef HOST_WIDE_COPIES
+  // The widest step a copy takes: XOR and erase take the 16-pixel code.
+  const int step = Mode == MD_TRANS || Mode == MD_REPLACE ? copy_step() : 16;
   if constexpr (Mode == MD_TRANS || Mode == MD_REPLACE) {
-    const int step = copy_step();
     if (step == 64 && w >= 64) {
       rows64<Mode>(drow, stride, srow, src.wdwidth, sx, w, h, fg, bg);
       return;
@@ -954,7 +955,7 @@ void expand(const Framebuffer &fb, const Surface &src, const Copy &c, uint8_t fg
   const Bytes16 inside = mask16(0xFFFFu << (16 - (w & 15)));  // the first w & 15 bytes
   const int whole = w & ~15;
 #ifdef HOST_WIDE_COPIES
-  const bool wide = (Mode == MD_REPLACE || Mode == MD_TRANS) && w >= 32 && copy_step() >= 32;
+  const bool wide = w >= 32 && step >= 32;
 #endif
   if (short16) {
     // The transparent modes leave a pixel with a clear bit as it is.
