@@ -334,7 +334,9 @@ describe('the page as a player meets it', () => {
     const page = await freshPage();
     assert.equal(await open(page, base, '?screen=1024x768x8&time=1000'), 'running');
     const presents = await page.evaluate(() => GemPage.presents);
-    await page.keyboard.press('Digit6');
+    // On the real clock the seed, and so the board, differs from run to run;
+    // a step can be refused (the player on the edge), a wait never is.
+    await page.keyboard.press('Digit5');
     // The page answers while the program is in the middle of the turn,
     // waiting on a timer; a wait that did not yield would answer only after.
     let midTurn = 0;
