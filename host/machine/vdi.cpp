@@ -915,6 +915,32 @@ __attribute__((target("avx2"))) void short_rows(uint8_t *d, size_t stride, const
     else _mm_storeu_si128(at, _mm_blendv_epi8(old, _mm_blendv_epi8(b, f, m), inside));
   }
 }
+
+// short_rows with a mask register: a row's 16 bits become the mask's bits
+// in pixel order by one bit shuffle, and the pen goes through it in one
+// masked store (the replace mode's bg too, within the span), with no read
+// of the screen.
+template <int Mode>
+HOST_AVX512 void short_rows_masked(uint8_t *d, size_t stride, const uint16_t *row, int wdwidth, int x,
+                                   int w, int h, uint8_t fg, uint8_t bg) {
+  // Mask bit i takes bit 15 - i of the row's bits: bits 15 to 8 from the
+  // first quadword, 7 to 0 from the second (both hold the bits).
+  const __m128i pick = _mm_set_epi64x(0x0001020304050607, 0x08090A0B0C0D0E0F);
+  const __m128i f = _mm_set1_epi8(static_cast<char>(fg)), b = _mm_set1_epi8(static_cast<char>(bg));
+  const __mmask16 inside = static_cast<__mmask16>((1u << w) - 1);
+  const int k = x >> 4, o = x & 15;
+  const bool two = o + w > 16;
+  const unsigned keep = 0xFFFF0000u >> w;
+  row += k;
+  for (int r = 0; r < h; ++r, d += stride, row += wdwidth) {
+    unsigned v = static_cast<unsigned>(row[0]) << o;
+    if (two) v |= row[1] >> (16 - o);
+    v &= keep;
+    const __mmask16 m = _mm_bitshuffle_epi64_mask(_mm_set1_epi64x(static_cast<long long>(v)), pick);
+    if constexpr (Mode == MD_TRANS) _mm_mask_storeu_epi8(d, m, f);
+    else _mm_mask_storeu_epi8(d, inside, _mm_mask_blend_epi8(m, b, f));
+  }
+}
 #endif
 
 // vrt_cpyfm onto the screen in one writing mode, 16 pixels at a time (32
@@ -928,6 +954,8 @@ __attribute__((target("avx2"))) void short_rows(uint8_t *d, size_t stride, const
 // under 16 is one 16 whose bits beyond the span are clear and whose bytes
 // beyond it keep their values, when the screen's row has room for it; XOR's
 // ragged end, and a short span at the screen's right edge, go through merge.
+// With AVX-512 such a span is short_rows_masked's: one masked store a row,
+// cheaper than the read, blend and store of a piece's rows.
 template <int Mode>
 void expand(const Framebuffer &fb, const Surface &src, const Copy &c, uint8_t fg, uint8_t bg) {
   const auto [sx, sy, dx, dy, w, h] = c;
@@ -941,6 +969,10 @@ void expand(const Framebuffer &fb, const Surface &src, const Copy &c, uint8_t fg
   if constexpr (Mode == MD_TRANS || Mode == MD_REPLACE) {
     if (step == 64 && w >= 64) {
       rows64<Mode>(drow, stride, srow, src.wdwidth, sx, w, h, fg, bg);
+      return;
+    }
+    if (short16 && step == 64) {
+      short_rows_masked<Mode>(drow, stride, srow, src.wdwidth, sx, w, h, fg, bg);
       return;
     }
     if (short16 && step >= 32) {
