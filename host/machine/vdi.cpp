@@ -764,6 +764,22 @@ uint64_t row_bits(const uint16_t *row, int x, int n) {
   return v;
 }
 
+// The n (1 to 16) pixels from pixel x on of a one-plane row, read from the
+// row's word that holds pixel x: pixel x + i in bit 15 - i, the bits of the
+// pixels past the span clear (those above bit 15 may be set); reads only
+// the words the pixels lie in. Made once for all the rows of a short copy.
+struct ShortBits {
+  int o;
+  bool two;
+  unsigned keep;
+  ShortBits(int x, int n) : o(x & 15), two((x & 15) + n > 16), keep(0xFFFF0000u >> n) {}
+  unsigned operator()(const uint16_t *word) const {
+    unsigned v = static_cast<unsigned>(word[0]) << o;
+    if (two) v |= word[1] >> (16 - o);
+    return v & keep;
+  }
+};
+
 // n (1 to 16) pixels of a one-plane row from pixel x on, pixel x in bit 15
 // and the bits past n clear; reads only the words the pixels lie in.
 unsigned bits_upto16(const uint16_t *row, int x, int n) {
@@ -899,15 +915,10 @@ __attribute__((target("avx2"))) void short_rows(uint8_t *d, size_t stride, const
   const __m128i f = _mm_set1_epi8(static_cast<char>(fg)), b = _mm_set1_epi8(static_cast<char>(bg));
   const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(w)),
                                         _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-  const int k = x >> 4, o = x & 15;
-  const bool two = o + w > 16;
-  const unsigned keep = 0xFFFF0000u >> w;
-  row += k;
+  const ShortBits bits(x, w);
+  row += x >> 4;
   for (int r = 0; r < h; ++r, d += stride, row += wdwidth) {
-    unsigned v = static_cast<unsigned>(row[0]) << o;
-    if (two) v |= row[1] >> (16 - o);
-    v &= keep;
-    __m128i m = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), pick);
+    __m128i m = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(bits(row))), pick);
     m = _mm_cmpeq_epi8(_mm_and_si128(m, bit), bit);
     __m128i *at = reinterpret_cast<__m128i *>(d);
     const __m128i old = _mm_loadu_si128(at);
@@ -928,15 +939,10 @@ HOST_AVX512 void short_rows_masked(uint8_t *d, size_t stride, const uint16_t *ro
   const __m128i pick = _mm_set_epi64x(0x0001020304050607, 0x08090A0B0C0D0E0F);
   const __m128i f = _mm_set1_epi8(static_cast<char>(fg)), b = _mm_set1_epi8(static_cast<char>(bg));
   const __mmask16 inside = static_cast<__mmask16>((1u << w) - 1);
-  const int k = x >> 4, o = x & 15;
-  const bool two = o + w > 16;
-  const unsigned keep = 0xFFFF0000u >> w;
-  row += k;
+  const ShortBits bits(x, w);
+  row += x >> 4;
   for (int r = 0; r < h; ++r, d += stride, row += wdwidth) {
-    unsigned v = static_cast<unsigned>(row[0]) << o;
-    if (two) v |= row[1] >> (16 - o);
-    v &= keep;
-    const __mmask16 m = _mm_bitshuffle_epi64_mask(_mm_set1_epi64x(static_cast<long long>(v)), pick);
+    const __mmask16 m = _mm_bitshuffle_epi64_mask(_mm_set1_epi64x(static_cast<long long>(bits(row))), pick);
     if constexpr (Mode == MD_TRANS) _mm_mask_storeu_epi8(d, m, f);
     else _mm_mask_storeu_epi8(d, inside, _mm_mask_blend_epi8(m, b, f));
   }
