@@ -197,11 +197,12 @@ TEST_P(VdiFill, OnePlaneCopiesAtEveryOffsetAndWidth) {
   short colours[2] = {fg, bg};
   // Widths about the 16-, 32- and 64-pixel steps, and spans of more than
   // one 64-byte line of the screen; the last place puts the copy against
-  // the screen's right edge. Each kind of step the processor has.
+  // the screen's right edge. Each kind of step the processor has. From
+  // pixel 29, 4 pixels end on a set bit, the first of the next word.
   for (int step : {64, 32, 16})
     for (int mode : kModes)
       for (int sx : {0, 3, 16, 29})
-        for (int w : {1, 7, 8, 9, 14, 15, 16, 17, 28, 31, 32, 33, 48, 63, 64, 65, 99, 127, 128, 129, 200})
+        for (int w : {1, 4, 7, 8, 9, 14, 15, 16, 17, 28, 31, 32, 33, 48, 63, 64, 65, 99, 127, 128, 129, 200})
           for (int dx : {0, 5, 64, 131, W - w}) {
             if (sx + w > 16 * kWords || dx + w > W) continue;
             host::vdi_copy_step(step);
