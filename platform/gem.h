@@ -297,6 +297,19 @@ enum { ALL_WHITE = 0, S_AND_D = 1, S_AND_NOTD = 2, S_ONLY = 3, NOTS_AND_D = 4,
 // workstation (mt_graf_handle); on return the new handle, 0 on failure.
 void v_opnvwk(short work_in[], short *handle, short work_out[]);
 void v_clsvwk(short handle);
+// An off-screen bitmap workstation (EdDI). On entry *handle is a screen
+// workstation; on return the bitmap's handle, 0 on failure. With
+// bitmap->fd_addr set, the bitmap is that raster (device-specific form, one
+// plane or the screen's number), whose pixels are read when it opens; with
+// it null, a white raster of work_in[11] + 1 x work_in[12] + 1 pixels (the
+// screen's size where those are 0) and fd_nplanes planes (0: the screen's)
+// is allocated and described in *bitmap. work_in: v_opnvwk's eleven words,
+// then the size; 20 words. Every call on the handle draws into the raster
+// before it returns; what is written into the raster's memory otherwise
+// while the workstation is open is not seen by its later calls.
+void v_opnbm(short work_in[], MFDB *bitmap, short *handle, short work_out[]);
+// Closes a bitmap workstation; a raster it allocated is freed with it.
+void v_clsbm(short handle);
 // flag 0: the requested colour, 1: the realised one; rgb in 0 to 1000.
 // Returns the index, or a negative value past the last pen.
 short vq_color(short handle, short index, short flag, short rgb[3]);

@@ -18,10 +18,19 @@
 // plane p, row r, word column k at word (p * fd_h + r) * fd_wdwidth + k. Both
 // take fd_wdwidth * fd_h * fd_nplanes words; the most significant bit of a
 // word is the leftmost pixel, plane p holds bit p of the pixel value.
+//
+// v_opnbm opens a bitmap workstation over such a raster in device-specific
+// form, of one plane or the screen's number: its calls draw into pixels of
+// its own (a pen a pixel, as the screen's) and write each call's changed box
+// through to the raster before they return; the raster is read once, when
+// the workstation opens. Every call sets the workstation it draws on as the
+// target (get), so the drawing code below reads and writes the target, and
+// only a call on a screen workstation marks damage.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -44,8 +53,18 @@ struct Box {
   int x0, y0, x1, y1;  // inclusive; empty when x1 < x0 or y1 < y0
 };
 
+// What a bitmap workstation draws into: its pixels, a pen each, and the
+// raster its changes are written through to.
+struct Bitmap {
+  Framebuffer fb;
+  uint16_t *words = nullptr;  // the raster, device-specific form
+  int wdwidth = 0;
+  bool owned = false;  // words allocated by v_opnbm, freed by v_clsbm
+};
+
 struct Ws {
   bool open = false;
+  Bitmap *bitmap = nullptr;  // null: the screen
   int mode = MD_REPLACE;
   int interior = FIS_HOLLOW, style = 1, fill_color = BLACK;
   bool perimeter = true;
@@ -60,7 +79,11 @@ struct Ws {
 struct State {
   Ws ws[kMaxWs + 1];
   int hidden = 0;  // pointer hiding depth
+  Bitmap *target = nullptr;  // the bitmap the last call draws into; null: the screen
 } s;
+
+// What the current call draws into: the screen or its workstation's bitmap.
+Framebuffer &target() { return s.target ? s.target->fb : framebuffer(); }
 
 // Standard fill patterns (FIS_PATTERN 1 to 24): 8 grey levels, then
 // textures; 4 is the 50 % grey.
@@ -100,14 +123,17 @@ uint16_t hatch_rows(int style, int row) {
 // Line types 1 to 7 (7, the user's, is solid here).
 constexpr uint16_t kLineType[8] = {0xFFFF, 0xFFFF, 0xFFF0, 0xE0E0, 0xFF18, 0xFF00, 0xF198, 0xFFFF};
 
+// The open workstation handle, made the target of the drawing code; null
+// for a bad handle or while there is no screen.
 Ws *get(short handle) {
   if (handle < 1 || handle > kMaxWs || !s.ws[handle].open) return nullptr;
   if (!framebuffer().pixels) return nullptr;
+  s.target = s.ws[handle].bitmap;
   return &s.ws[handle];
 }
 
 int pen_ok(int pen, const Framebuffer &fb) { return pen >= 0 && pen < fb.pens ? pen : BLACK; }
-int pen_ok(int pen) { return pen_ok(pen, framebuffer()); }
+int pen_ok(int pen) { return pen_ok(pen, target()); }
 
 // Sets an attribute of workstation handle to value when that lies in lo .. hi,
 // else to fallback; answers the attribute as set, 0 for a bad handle.
@@ -119,7 +145,8 @@ short set_attribute(short handle, int Ws::*attribute, int value, int lo, int hi,
 }
 
 short set_pen(short handle, int Ws::*attribute, int pen) {
-  return set_attribute(handle, attribute, pen, 0, framebuffer().pens - 1, BLACK);
+  if (!get(handle)) return 0;
+  return set_attribute(handle, attribute, pen, 0, target().pens - 1, BLACK);
 }
 
 Box area_of(const Ws &w, const Framebuffer &fb) {
@@ -133,7 +160,7 @@ Box area_of(const Ws &w, const Framebuffer &fb) {
   return b;
 }
 
-Box area_of(const Ws &w) { return area_of(w, framebuffer()); }
+Box area_of(const Ws &w) { return area_of(w, target()); }
 
 Box corners(const short pxy[4]) {
   return {std::min(pxy[0], pxy[2]), std::min(pxy[1], pxy[3]), std::max(pxy[0], pxy[2]),
@@ -150,12 +177,41 @@ Box meet(Box a, const Box &b) {
 
 bool empty(const Box &b) { return b.x1 < b.x0 || b.y1 < b.y0; }
 
+// A pen as a pixel value of the target and back: a bitmap of one plane
+// holds pens 0 and 1 as the values 0 and 1, any other as the screen does.
+uint8_t target_value(int pen) {
+  return target().planes == 1 ? static_cast<uint8_t>(pen & 1) : pen_to_value(pen);
+}
+int target_pen(uint8_t value) { return target().planes == 1 ? value & 1 : value_to_pen(value); }
+
+// Writes the box b of the target bitmap's pixels through to its raster.
+void write_through(const Bitmap &m, const Box &b) {
+  const int planes = m.fb.planes;
+  for (int y = b.y0; y <= b.y1; ++y) {
+    const uint8_t *pen = m.fb.pixels + static_cast<size_t>(y) * m.fb.width;
+    for (int x = b.x0; x <= b.x1; ++x) {
+      const uint8_t v = target_value(pen[x]);
+      const uint16_t bit = static_cast<uint16_t>(0x8000u >> (x & 15));
+      uint16_t *word = m.words + (static_cast<size_t>(y) * m.wdwidth + (x >> 4)) * planes;
+      for (int p = 0; p < planes; ++p) word[p] = static_cast<uint16_t>(v >> p & 1 ? word[p] | bit : word[p] & ~bit);
+    }
+  }
+}
+
+// What a call changed: damage on the screen, written through to the raster
+// on a bitmap; either cut to the target.
 void damage_box(const Box &b) {
-  if (!empty(b)) damage(b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1);
+  if (empty(b)) return;
+  if (!s.target) {
+    damage(b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1);
+    return;
+  }
+  const Box in = meet(b, {0, 0, s.target->fb.width - 1, s.target->fb.height - 1});
+  if (!empty(in)) write_through(*s.target, in);
 }
 
 uint8_t *row_of(int y) {
-  const Framebuffer &fb = framebuffer();
+  const Framebuffer &fb = target();
   return fb.pixels + static_cast<size_t>(y) * fb.width;
 }
 
@@ -249,7 +305,7 @@ void merge(uint8_t *d, uint64_t bits, int n, uint8_t fg, uint8_t bg, uint8_t top
 }
 
 uint8_t top_pen(const Framebuffer &fb) { return static_cast<uint8_t>(fb.pens + 1); }
-uint8_t top_pen() { return top_pen(framebuffer()); }
+uint8_t top_pen() { return top_pen(target()); }
 
 // Sixteen pixels at a time, in the compiler's vector types: SSE2 on x86-64,
 // plain code where there is no vector unit.
@@ -483,7 +539,7 @@ void values_row(uint8_t *row, int y, int x0, int x1, const Fill &f) {
 
 // The span x0..x1 of the screen's rows y0..y1, all inside the screen.
 void fill_rows(int y0, int y1, int x0, int x1, const Fill &f) {
-  const size_t stride = static_cast<size_t>(framebuffer().width);
+  const size_t stride = static_cast<size_t>(target().width);
   uint8_t *row = row_of(y0);
   if (f.values) {
     for (int y = y0; y <= y1; ++y, row += stride) values_row(row, y, x0, x1, f);
@@ -614,7 +670,7 @@ void segments(const Box &a, int count, const short *pxy, Pen &pen) {
 
 void polyline(const Ws &w, int count, const short *pxy, int color) {
   if (count < 2) return;
-  const Framebuffer &fb = framebuffer();
+  const Framebuffer &fb = target();
   Box a = area_of(w, fb);
   if (empty(a)) return;
   Pen pen{static_cast<uint8_t>(color), top_pen(fb), kLineType[w.line_type], 0, fb.pixels,
@@ -661,7 +717,7 @@ struct Surface {
   bool standard = false;
 
   uint8_t get(int x, int y) const {
-    if (!words) return pen_to_value(row_of(y)[x]);
+    if (!words) return target_value(row_of(y)[x]);
     uint8_t v = 0;
     int bit = 15 - (x & 15);
     for (int p = 0; p < planes; ++p) v |= static_cast<uint8_t>((words[index(x, y, p)] >> bit & 1) << p);
@@ -669,7 +725,7 @@ struct Surface {
   }
   void put(int x, int y, uint8_t v) const {
     if (!words) {
-      row_of(y)[x] = static_cast<uint8_t>(value_to_pen(v));
+      row_of(y)[x] = static_cast<uint8_t>(target_pen(v));
       return;
     }
     uint16_t m = static_cast<uint16_t>(0x8000 >> (x & 15));
@@ -685,7 +741,7 @@ struct Surface {
 };
 
 bool surface_of(const MFDB *m, Surface *out) {
-  const Framebuffer &fb = framebuffer();
+  const Framebuffer &fb = target();
   if (!m || !m->fd_addr) {
     *out = Surface{nullptr, fb.width, fb.height, (fb.width + 15) / 16, fb.planes, false};
     return true;
@@ -1031,7 +1087,7 @@ void expand(const Framebuffer &fb, const Surface &src, const Copy &c, uint8_t fg
 // description is read once, the copy cut to the drawing area, and the
 // pixels written in one pass of the mode's code.
 void to_screen(const Ws &ws, short mode, const short pxy[8], const Surface &src, const short colours[2]) {
-  const Framebuffer &fb = framebuffer();
+  const Framebuffer &fb = target();
   Copy c;
   if (!copy_of(pxy, src, area_of(ws, fb), &c)) return;
   const auto fg = static_cast<uint8_t>(pen_ok(colours[0], fb)), bg = static_cast<uint8_t>(pen_ok(colours[1], fb));
@@ -1041,7 +1097,7 @@ void to_screen(const Ws &ws, short mode, const short pxy[8], const Surface &src,
     case MD_ERASE: expand<MD_ERASE>(fb, src, c, fg, bg); break;
     default: expand<MD_REPLACE>(fb, src, c, fg, bg); break;
   }
-  damage(c.dx, c.dy, c.w, c.h);
+  damage_box({c.dx, c.dy, c.dx + c.w - 1, c.dy + c.h - 1});
 }
 
 // ---------------------------------------------------------------- text
@@ -1066,9 +1122,43 @@ uint16_t glyph_row(unsigned char c, int r, int effects) {
   return v;
 }
 
+// Closes the bitmap of workstation w, if it has one.
+void drop_bitmap(Ws &w) {
+  if (!w.bitmap) return;
+  if (s.target == w.bitmap) s.target = nullptr;
+  std::free(w.bitmap->fb.pixels);
+  if (w.bitmap->owned) std::free(w.bitmap->words);
+  delete w.bitmap;
+  w.bitmap = nullptr;
+}
+
+// A new workstation's attributes: the defaults, then work_in's (v_opnvwk's
+// eleven words) where they are valid.
+void open_ws(Ws &w, const short work_in[]) {
+  w = Ws{};
+  w.open = true;
+  std::fill(std::begin(w.udpat), std::end(w.udpat), 0xFFFF);
+  if (!work_in) return;
+  if (work_in[1] >= 1 && work_in[1] <= 7) w.line_type = work_in[1];
+  w.line_color = pen_ok(work_in[2]);
+  w.text_color = pen_ok(work_in[6]);
+  if (work_in[7] >= 0 && work_in[7] <= 4) w.interior = work_in[7];
+  if (work_in[8] >= 1 && work_in[8] <= (w.interior == FIS_HATCH ? 12 : 24)) w.style = work_in[8];
+  w.fill_color = pen_ok(work_in[9]);
+}
+
+// The first free handle for a virtual or bitmap workstation, 0 when none.
+short free_handle() {
+  for (int h = kScreenHandle + 1; h <= kMaxWs; ++h)
+    if (!s.ws[h].open) return static_cast<short>(h);
+  return 0;
+}
+
 }  // namespace
 
 void vdi_reset() {
+  for (Ws &w : s.ws) drop_bitmap(w);
+  s.target = nullptr;
   for (Ws &w : s.ws) w = Ws{};
   Ws &screen = s.ws[kScreenHandle];
   screen.open = true;
@@ -1097,38 +1187,89 @@ extern "C" {
 
 void v_opnvwk(short work_in[], short *handle, short work_out[]) {
   if (!handle) return;
-  if (*handle != host::kScreenHandle || !host::framebuffer().pixels) {
-    *handle = 0;
-    return;
-  }
-  int h = 2;
-  while (h <= host::kMaxWs && host::s.ws[h].open) ++h;
-  if (h > host::kMaxWs) {
-    *handle = 0;
-    return;
-  }
-  Ws &w = host::s.ws[h];
-  w = Ws{};
-  w.open = true;
-  std::fill(std::begin(w.udpat), std::end(w.udpat), 0xFFFF);
-  if (work_in) {
-    if (work_in[1] >= 1 && work_in[1] <= 7) w.line_type = work_in[1];
-    w.line_color = host::pen_ok(work_in[2]);
-    w.text_color = host::pen_ok(work_in[6]);
-    if (work_in[7] >= 0 && work_in[7] <= 4) w.interior = work_in[7];
-    if (work_in[8] >= 1 && work_in[8] <= (w.interior == FIS_HATCH ? 12 : 24)) w.style = work_in[8];
-    w.fill_color = host::pen_ok(work_in[9]);
-  }
-  *handle = static_cast<short>(h);
-  if (work_out) vq_extnd(*handle, 0, work_out);
+  const short h = host::framebuffer().pixels && *handle == host::kScreenHandle ? host::free_handle() : 0;
+  *handle = h;
+  if (!h) return;
+  host::s.target = nullptr;
+  host::open_ws(host::s.ws[h], work_in);
+  if (work_out) vq_extnd(h, 0, work_out);
 }
 
 void v_clsvwk(short handle) {
-  if (handle > host::kScreenHandle && handle <= host::kMaxWs) host::s.ws[handle].open = false;
+  if (handle <= host::kScreenHandle || handle > host::kMaxWs) return;
+  host::drop_bitmap(host::s.ws[handle]);
+  host::s.ws[handle].open = false;
+}
+
+void v_opnbm(short work_in[], MFDB *bitmap, short *handle, short work_out[]) {
+  if (!handle) return;
+  const short parent = *handle;
+  *handle = 0;
+  const Ws *p = host::get(parent);
+  if (!p || p->bitmap || !bitmap) return;
+  const host::Framebuffer &screen = host::framebuffer();
+  // The raster: the caller's, as its MFDB describes it, or a new one of
+  // work_in's size (the screen's where that gives none) and fd_nplanes
+  // planes (the screen's for 0).
+  const bool given = bitmap->fd_addr != nullptr;
+  int w = bitmap->fd_w, h = bitmap->fd_h, planes = bitmap->fd_nplanes, wdwidth = bitmap->fd_wdwidth;
+  if (!given) {
+    w = work_in && work_in[11] > 0 ? work_in[11] + 1 : screen.width;
+    h = work_in && work_in[12] > 0 ? work_in[12] + 1 : screen.height;
+    planes = planes == 0 ? screen.planes : planes;
+    wdwidth = (w + 15) / 16;
+  }
+  if (w < 1 || h < 1 || w > 32767 || h > 32767 || (planes != 1 && planes != screen.planes) ||
+      wdwidth < (w + 15) / 16 || (given && bitmap->fd_stand != 0) ||
+      static_cast<long long>(w) * h > (1LL << 24))
+    return;
+  const short slot = host::free_handle();
+  if (!slot) return;
+  const size_t words = static_cast<size_t>(wdwidth) * static_cast<size_t>(h) * static_cast<size_t>(planes);
+  auto *m = new host::Bitmap;
+  m->fb.width = w;
+  m->fb.height = h;
+  m->fb.planes = planes;
+  m->fb.pens = 1 << planes;
+  m->fb.pixels = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(w) * static_cast<size_t>(h), 1));
+  m->words = given ? static_cast<uint16_t *>(bitmap->fd_addr) : static_cast<uint16_t *>(std::calloc(words, 2));
+  m->wdwidth = wdwidth;
+  m->owned = !given;
+  Ws &ws = host::s.ws[slot];
+  if (!m->fb.pixels || !m->words) {
+    ws.bitmap = m;
+    host::drop_bitmap(ws);
+    return;
+  }
+  host::s.target = m;  // the pens of work_in are checked against the bitmap's
+  host::open_ws(ws, work_in);
+  ws.bitmap = m;
+  // The raster's pixels as pens.
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint16_t *word = m->words + (static_cast<size_t>(y) * wdwidth + (x >> 4)) * planes;
+      uint8_t v = 0;
+      for (int k = 0; k < planes; ++k) v = static_cast<uint8_t>(v | (word[k] >> (15 - (x & 15)) & 1) << k);
+      m->fb.pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(host::target_pen(v));
+    }
+  if (!given) {
+    bitmap->fd_addr = m->words;
+    bitmap->fd_w = static_cast<short>(w);
+    bitmap->fd_h = static_cast<short>(h);
+    bitmap->fd_wdwidth = static_cast<short>(wdwidth);
+    bitmap->fd_stand = 0;
+    bitmap->fd_nplanes = static_cast<short>(planes);
+  }
+  *handle = slot;
+  if (work_out) vq_extnd(slot, 0, work_out);
+}
+
+void v_clsbm(short handle) {
+  if (handle > host::kScreenHandle && handle <= host::kMaxWs && host::s.ws[handle].bitmap) v_clsvwk(handle);
 }
 
 short vq_color(short handle, short index, short, short rgb[3]) {
-  if (!host::get(handle) || index < 0 || index >= host::framebuffer().pens) return -1;
+  if (!host::get(handle) || index < 0 || index >= host::target().pens) return -1;
   if (rgb) host::pen_rgb1000(index, rgb);
   return index;
 }
@@ -1136,7 +1277,7 @@ short vq_color(short handle, short index, short, short rgb[3]) {
 void vq_extnd(short handle, short flag, short work_out[]) {
   Ws *w = host::get(handle);
   if (!w || !work_out) return;
-  const host::Framebuffer &fb = host::framebuffer();
+  const host::Framebuffer &fb = host::target();
   const host::Config &c = host::config();
   std::fill(work_out, work_out + 57, 0);
   if (flag == 0) {
@@ -1210,7 +1351,7 @@ short vsf_perimeter(short handle, short on) {
 
 void vsf_udpat(short handle, const short pattern[], short planes) {
   Ws *w = host::get(handle);
-  if (!w || !pattern || (planes != 1 && planes != host::framebuffer().planes)) return;
+  if (!w || !pattern || (planes != 1 && planes != host::target().planes)) return;
   std::memcpy(w->udpat, pattern, static_cast<size_t>(planes) * 16 * sizeof(short));
   w->udpat_planes = planes;
 }
@@ -1311,7 +1452,7 @@ void v_fillarea(short handle, short count, short pxy[]) {
   }
   int xs[host::kMaxVertices];
   int xlo = a.x1 + 1, xhi = a.x0 - 1;
-  const host::Framebuffer &fb = host::framebuffer();
+  const host::Framebuffer &fb = host::target();
   uint8_t *const pixels = fb.pixels;
   const size_t stride = static_cast<size_t>(fb.width);
   for (int y = ytop; y <= ylow; ++y) {
@@ -1453,7 +1594,7 @@ void vro_cpyfm(short handle, short mode, const short pxy[8], const MFDB *src, co
       dv.put(dx + i, dy + r, static_cast<uint8_t>(host::logic(mode, sv.get(sx + i, sy + r), d) & all));
     }
   }
-  if (!dv.words) host::damage(dx, dy, ww, hh);
+  if (!dv.words) host::damage_box({dx, dy, dx + ww - 1, dy + hh - 1});
 }
 
 void v_hide_c(short handle) {

@@ -663,6 +663,179 @@ TEST_P(Vdi, HandlesAndPointerCount) {
   EXPECT_FALSE(host::pointer_hidden());
 }
 
+// A bitmap workstation's raster, pixel by pixel: the value of (x, y) of a
+// device-specific raster of wdwidth words a row.
+int raster_value(const MFDB &m, int x, int y) {
+  const auto *words = static_cast<const uint16_t *>(m.fd_addr);
+  int v = 0;
+  for (int p = 0; p < m.fd_nplanes; ++p)
+    v |= (words[(y * m.fd_wdwidth + (x >> 4)) * m.fd_nplanes + p] >> (15 - (x & 15)) & 1) << p;
+  return v;
+}
+
+// The same drawing on handle h: fills, lines, a polygon, text, a raster copy
+// and an XOR box, some of it reaching past x 40 and y 30.
+void some_drawing(short h, int pen) {
+  vswr_mode(h, MD_REPLACE);
+  vsf_interior(h, FIS_SOLID);
+  vsf_perimeter(h, 0);
+  vsf_color(h, static_cast<short>(pen));
+  short box[4] = {2, 3, 12, 9};
+  vr_recfl(h, box);
+  vsf_interior(h, FIS_PATTERN);
+  vsf_style(h, 4);
+  short grey[4] = {30, 20, 55, 40};
+  vr_recfl(h, grey);
+  vsl_color(h, static_cast<short>(pen));
+  vsl_type(h, SOLID);
+  short lines[8] = {1, 28, 20, 14, 37, 29, 60, 2};
+  v_pline(h, 4, lines);
+  vsf_interior(h, FIS_SOLID);
+  short head[6] = {20, 2, 38, 8, 26, 19};
+  v_fillarea(h, 3, head);
+  vst_color(h, static_cast<short>(pen));
+  v_gtext(h, 4, 26, "Zy");
+  static const uint16_t bits[4] = {0xF0F0, 0x3C3C, 0x0FF0, 0x8001};
+  MFDB src{const_cast<uint16_t *>(bits), 16, 4, 1, 0, 1, 0, 0, 0}, dev{};
+  short colours[2] = {static_cast<short>(pen), 0};
+  short pxy[8] = {0, 0, 15, 3, 31, 24, 46, 27};
+  vrt_cpyfm(h, MD_TRANS, pxy, &src, &dev, colours);
+  vswr_mode(h, MD_XOR);
+  short x[4] = {8, 5, 24, 12};
+  vr_recfl(h, x);
+}
+
+TEST_P(Vdi, BitmapWorkstationDrawsWhatTheScreenShows) {
+  host::Rect r[8];
+  while (host::damage_pending()) host::take_damage(r, 8);
+  // One plane, the raster allocated by the VDI; the screen's planes, the
+  // caller's raster.
+  std::vector<uint16_t> own(3 * 30 * static_cast<size_t>(GetParam()));
+  MFDB one{nullptr, 0, 0, 0, 0, 1, 0, 0, 0};
+  MFDB deep{own.data(), 40, 30, 3, 0, static_cast<short>(GetParam()), 0, 0, 0};
+  short in[20] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 39, 29};
+  for (MFDB *m : {&one, &deep}) {
+    SCOPED_TRACE(m == &one ? "one plane" : "the screen's planes");
+    short h = vh, ext[57] = {};
+    v_opnbm(in, m, &h, ext);
+    ASSERT_GT(h, 1);
+    EXPECT_EQ(ext[0], 39);
+    EXPECT_EQ(ext[1], 29);
+    ASSERT_NE(m->fd_addr, nullptr);
+    EXPECT_EQ(m->fd_w, 40);
+    EXPECT_EQ(m->fd_h, 30);
+    EXPECT_EQ(m->fd_wdwidth, 3);
+    const int pen = m == &one ? 1 : colour();
+    some_drawing(h, pen);
+    EXPECT_EQ(count(0), W * H) << "the screen is untouched";
+    EXPECT_FALSE(host::damage_pending());
+    some_drawing(vh, pen);
+    int set = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const int want = m == &one ? pix(x, y) != 0 : host::pen_to_value(pix(x, y));
+        ASSERT_EQ(raster_value(*m, x, y), want) << x << "," << y;
+        set += want != 0;
+      }
+    EXPECT_GT(set, 200);
+    // The one-plane raster drawn back onto the screen as a mask.
+    if (m == &one) {
+      solid(0, 0, 0, W - 1, H - 1);
+      short colours[2] = {static_cast<short>(colour()), 0}, pxy[8] = {0, 0, 39, 29, 10, 10, 49, 39};
+      MFDB dev{};
+      vrt_cpyfm(vh, MD_TRANS, pxy, m, &dev, colours);
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+          ASSERT_EQ(pix(x + 10, y + 10), raster_value(*m, x, y) ? colour() : 0) << x << "," << y;
+    }
+    v_clsbm(h);
+    solid(0, 0, 0, W - 1, H - 1);
+    while (host::damage_pending()) host::take_damage(r, 8);
+  }
+  // The caller's raster outlives the workstation; the VDI's went with it.
+  EXPECT_NE(raster_value(deep, 3, 4), 0);
+}
+
+TEST_P(Vdi, BitmapWorkstationStartsFromItsRasterAndChecksItsArguments) {
+  // Pixels already in the caller's raster are read when it opens: an XOR
+  // box turns them back to white and the white ones black.
+  uint16_t words[2 * 4] = {0xFFFF, 0x0000, 0x8001, 0x0000, 0x8001, 0x0000, 0xFFFF, 0x0000};
+  MFDB m{words, 32, 4, 2, 0, 1, 0, 0, 0};
+  short h = vh;
+  v_opnbm(nullptr, &m, &h, nullptr);
+  ASSERT_GT(h, 1);
+  vswr_mode(h, MD_XOR);
+  vsf_interior(h, FIS_SOLID);
+  short all[4] = {0, 0, 19, 3};
+  vr_recfl(h, all);
+  EXPECT_EQ(words[0], 0x0000);
+  EXPECT_EQ(words[1], 0xF000);
+  EXPECT_EQ(words[2], 0x7FFE);
+  EXPECT_EQ(words[4], 0x7FFE);
+  // Drawing far outside stays inside the raster.
+  vswr_mode(h, MD_REPLACE);
+  short far[4] = {-3000, -3000, 3000, 3000};
+  vr_recfl(h, far);
+  EXPECT_EQ(words[7], 0xFFFF);
+  // A bitmap is not a screen to open more workstations over.
+  short sub = h;
+  v_opnbm(nullptr, &m, &sub, nullptr);
+  EXPECT_EQ(sub, 0);
+  short v = h;
+  v_opnvwk(nullptr, &v, nullptr);
+  EXPECT_EQ(v, 0);
+  v_clsbm(vh);  // not a bitmap: left open
+  EXPECT_EQ(vswr_mode(vh, MD_TRANS), MD_TRANS);
+  v_clsbm(h);
+  EXPECT_EQ(vswr_mode(h, MD_TRANS), 0) << "closed";
+
+  const short other = static_cast<short>(GetParam() == 8 ? 4 : 8);
+  struct Bad {
+    const char *why;
+    MFDB m;
+    short handle;
+  } bad[] = {
+      {"no width", {words, 0, 4, 2, 0, 1, 0, 0, 0}, vh},
+      {"no height", {words, 32, 0, 2, 0, 1, 0, 0, 0}, vh},
+      {"rows narrower than the width", {words, 33, 4, 2, 0, 1, 0, 0, 0}, vh},
+      {"standard form", {words, 32, 4, 2, 1, 1, 0, 0, 0}, vh},
+      {"neither one plane nor the screen's", {words, 32, 4, 2, 0, other, 0, 0, 0}, vh},
+      {"too many pixels", {nullptr, 0, 0, 0, 0, 1, 0, 0, 0}, vh},
+      {"a closed handle", {words, 32, 4, 2, 0, 1, 0, 0, 0}, h},
+      {"no workstation", {words, 32, 4, 2, 0, 1, 0, 0, 0}, 99},
+  };
+  short huge[20] = {};
+  huge[11] = 8191;
+  huge[12] = 8191;
+  for (Bad &b : bad) {
+    short k = b.handle;
+    v_opnbm(huge, &b.m, &k, nullptr);
+    EXPECT_EQ(k, 0) << b.why;
+  }
+  short k = vh;
+  v_opnbm(nullptr, nullptr, &k, nullptr);
+  EXPECT_EQ(k, 0) << "no MFDB";
+  v_opnbm(nullptr, &m, nullptr, nullptr);  // no handle: nothing to answer
+  // With every handle taken there is none for a bitmap; closing one frees it.
+  std::vector<short> taken;
+  for (;;) {
+    short t = host::vdi_screen_handle();
+    v_opnvwk(nullptr, &t, nullptr);
+    if (t == 0) break;
+    taken.push_back(t);
+  }
+  k = vh;
+  v_opnbm(nullptr, &m, &k, nullptr);
+  EXPECT_EQ(k, 0);
+  v_clsvwk(taken.back());
+  k = vh;
+  v_opnbm(nullptr, &m, &k, nullptr);
+  EXPECT_EQ(k, taken.back());
+  v_clsvwk(k);  // closes the bitmap too
+  for (short t : taken) v_clsvwk(t);
+  EXPECT_EQ(count(0), W * H);
+}
+
 INSTANTIATE_TEST_SUITE_P(Planes, Vdi, ::testing::Values(1, 2, 4, 8),
                          [](const auto &info) { return std::to_string(info.param) + "planes"; });
 
