@@ -1,8 +1,11 @@
 // The board's drawing. Owns the four drawing colours and the user's colour
 // rows per screen depth, the grid's fill pattern and the raster of the cells'
-// background and grid made from it, the record of what every cell shows
-// (`shown`) and the clip rectangle of the drawing in progress.
+// background and grid made from it, the neighbour marks' images, the record
+// of what every cell shows (`shown`) and the clip rectangle of the drawing in
+// progress.
 // Invariants: after every redraw `shown` holds each cell's display code; a
+// mark's image holds exactly the pixels its lines and fills set, so a mark
+// copied from it looks as one drawn on the screen; a
 // cell's own rectangle holds only its top and left grid lines, so painting
 // one cell never touches its neighbours; draw_cell and draw_piece run inside
 // a drawing pass whose caller holds the screen lock, has hidden the pointer
@@ -50,24 +53,28 @@ struct GridKey {
   bool operator==(const GridKey &) const = default;
 } grid_made{{}, 0, -1, -1};
 
-// A filled rectangle given by its inclusive corners.
-void fill(int x1, int y1, int x2, int y2) {
+// A filled rectangle given by its inclusive corners, on workstation vh.
+void fill(short vh, int x1, int y1, int x2, int y2) {
   const short pxy[4] = {static_cast<short>(x1), static_cast<short>(y1), static_cast<short>(x2),
                         static_cast<short>(y2)};
-  vr_recfl(shell.vh, pxy);
+  vr_recfl(vh, pxy);
+}
+void fill(int x1, int y1, int x2, int y2) { fill(shell.vh, x1, y1, x2, y2); }
+
+void solid(short vh, short colour) {
+  vsf_interior(vh, FIS_SOLID);
+  vsf_style(vh, 0);
+  vsf_color(vh, colour);
+}
+void solid(short colour) { solid(shell.vh, colour); }
+
+// A point given in sixteenths of the cell at sx0, sy0, at zoom z.
+void sixteenths(int z, short p, short q, short *out) {
+  out[0] = static_cast<short>(sx0 + z * ((sw - 1) * p / 16));
+  out[1] = static_cast<short>(sy0 + z * ((sh - 1) * q / 16));
 }
 
-void solid(short colour) {
-  vsf_interior(shell.vh, FIS_SOLID);
-  vsf_style(shell.vh, 0);
-  vsf_color(shell.vh, colour);
-}
-
-// A point given in sixteenths of the cell, on the screen.
-void sixteenths(short p, short q, short *out) {
-  out[0] = static_cast<short>(sx0 + geometry.zoom * ((sw - 1) * p / 16));
-  out[1] = static_cast<short>(sy0 + geometry.zoom * ((sh - 1) * q / 16));
-}
+void lines(short vh, int z, short n, short points[]);
 
 void cross() {
   const short a = static_cast<short>((sw - 1) / 8), e = static_cast<short>((sw - 1) * 14 / 16);
@@ -83,37 +90,66 @@ void cross() {
   pline(2, cb);
 }
 
-// The arrow in an empty cell next to the player, pointing away from it.
-void neighbour_mark(short code) {
+// The arrow in an empty cell next to the player, pointing away from it: in
+// colour on workstation vh at zoom z, in the cell at sx0, sy0.
+void neighbour_mark(short vh, int z, short code, short colour) {
   const short dx = static_cast<short>((code - 16) % 3 - 1);
   const short dy = static_cast<short>((code - 16) / 3 - 1);
-  solid(drawing.col[0]);
-  vsl_color(shell.vh, drawing.col[0]);
-  vsl_width(shell.vh, 1);
+  solid(vh, colour);
+  vsl_color(vh, colour);
+  vsl_width(vh, 1);
   const short tx = static_cast<short>(5 * (dx + 1) + 3), ty = static_cast<short>(5 * (dy + 1) + 3);
   const bool axis = dx == 0 || dy == 0;
   const short back = axis ? 4 : 3, half = axis ? 3 : 2;
   const short mx = static_cast<short>(tx - back * dx), my = static_cast<short>(ty - back * dy);
   const short hx = static_cast<short>(-half * dy), hy = static_cast<short>(half * dx);
   short shaft[4];
-  sixteenths(static_cast<short>(8 - 4 * dx), static_cast<short>(8 - 4 * dy), shaft);
-  sixteenths(mx, my, shaft + 2);
-  if (axis && geometry.zoom >= 2) {
+  sixteenths(z, static_cast<short>(8 - 4 * dx), static_cast<short>(8 - 4 * dy), shaft);
+  sixteenths(z, mx, my, shaft + 2);
+  if (axis && z >= 2) {
     // A level or upright shaft, drawn thick, is a box two pixels across: one
     // fill in the same colour instead of the line's four passes.
-    fill(std::min(shaft[0], shaft[2]), std::min(shaft[1], shaft[3]), std::max(shaft[0], shaft[2]) + 1,
+    fill(vh, std::min(shaft[0], shaft[2]), std::min(shaft[1], shaft[3]), std::max(shaft[0], shaft[2]) + 1,
          std::max(shaft[1], shaft[3]) + 1);
   } else {
-    pline(2, shaft);
+    lines(vh, z, 2, shaft);
   }
   short head[8];
-  sixteenths(tx, ty, head);
-  sixteenths(static_cast<short>(mx + hx), static_cast<short>(my + hy), head + 2);
-  sixteenths(static_cast<short>(mx - hx), static_cast<short>(my - hy), head + 4);
+  sixteenths(z, tx, ty, head);
+  sixteenths(z, static_cast<short>(mx + hx), static_cast<short>(my + hy), head + 2);
+  sixteenths(z, static_cast<short>(mx - hx), static_cast<short>(my - hy), head + 4);
   head[6] = head[0];
   head[7] = head[1];
-  v_fillarea(shell.vh, 3, head);
-  pline(4, head);
+  v_fillarea(vh, 3, head);
+  lines(vh, z, 4, head);
+}
+
+// The marks' images at zoom 1 and 2: mark 16 + k in cell k of a row of nine
+// (cell 4, the player's own, stays empty), and the box of each one's set
+// bits within its cell (x1 < x0 when it has none).
+constexpr int kMarkCell = CELL * 2, kMarkWords = (9 * kMarkCell + 15) / 16;
+uint16_t mark_bits[2][kMarkCell][kMarkWords];
+struct MarkBox {
+  short x0, y0, x1, y1;
+} mark_box[2][9];
+
+// Mark code drawn from its image at (x, y), cut to the VDI's clip.
+void copy_mark(int zi, short code, short x, short y) {
+  const int k = code - 16, cw = CELL << zi;
+  const MarkBox &b = mark_box[zi][k];
+  if (b.x1 < b.x0) return;
+  MFDB src{};
+  src.fd_addr = mark_bits[zi];
+  src.fd_w = static_cast<short>(kMarkWords * 16);
+  src.fd_h = static_cast<short>(cw);
+  src.fd_wdwidth = kMarkWords;
+  src.fd_nplanes = 1;
+  MFDB screen{};
+  const short pxy[8] = {static_cast<short>(k * cw + b.x0), b.y0, static_cast<short>(k * cw + b.x1), b.y1,
+                        static_cast<short>(x + b.x0),      static_cast<short>(y + b.y0),
+                        static_cast<short>(x + b.x1),      static_cast<short>(y + b.y1)};
+  const short colours[2] = {drawing.col[0], 0};
+  vrt_cpyfm(shell.vh, MD_TRANS, pxy, &src, &screen, colours);
 }
 
 // The part of b outside the box x0, y0 to x1, y1 (inclusive), as up to four
@@ -334,16 +370,69 @@ void draw_piece(short code, short x, short y) {
       cross();
       break;
     default:
-      if (code >= 16 && code <= 24 && code != 20) neighbour_mark(code);
+      if (code < 16 || code > 24 || code == 20) break;
+      if (drawing.mark_images && (geometry.zoom == 1 || geometry.zoom == 2) && drawing.mark_made[geometry.zoom - 1])
+        copy_mark(geometry.zoom - 1, code, x, y);
+      else
+        neighbour_mark(shell.vh, geometry.zoom, code, drawing.col[0]);
       break;
   }
 }
 
-void pline(short n, short points[]) {
+void make_mark_images() {
+  for (int zi = 0; zi < 2; zi++) {
+    drawing.mark_made[zi] = false;
+    std::memset(mark_bits[zi], 0, sizeof mark_bits[zi]);
+    const int z = zi + 1, cw = CELL * z;
+    MFDB m{};
+    m.fd_addr = mark_bits[zi];
+    m.fd_w = static_cast<short>(kMarkWords * 16);
+    m.fd_h = static_cast<short>(cw);
+    m.fd_wdwidth = kMarkWords;
+    m.fd_nplanes = 1;
+    short work_in[20] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+    short work_out[57] = {};
+    short vh = shell.vh;
+    v_opnbm(work_in, &m, &vh, work_out);
+    if (vh < 1) continue;  // no drawing into memory: the marks are drawn on the screen
+    vswr_mode(vh, MD_REPLACE);
+    vsf_perimeter(vh, 0);
+    vsl_type(vh, SOLID);
+    sw = sh = CELL;
+    sy0 = 0;
+    for (short code = 16; code <= 24; code++) {
+      if (code == 20) continue;
+      sx0 = static_cast<short>((code - 16) * cw);
+      neighbour_mark(vh, z, code, BLACK);
+    }
+    v_clsbm(vh);
+    for (int k = 0; k < 9; k++) {
+      MarkBox b{static_cast<short>(cw), static_cast<short>(cw), -1, -1};
+      for (int y = 0; y < cw; y++)
+        for (int x = 0; x < cw; x++) {
+          const int px = k * cw + x;
+          if (!(mark_bits[zi][y][px >> 4] & (0x8000u >> (px & 15)))) continue;
+          b.x0 = std::min<short>(b.x0, static_cast<short>(x));
+          b.y0 = std::min<short>(b.y0, static_cast<short>(y));
+          b.x1 = std::max<short>(b.x1, static_cast<short>(x));
+          b.y1 = std::max<short>(b.y1, static_cast<short>(y));
+        }
+      mark_box[zi][k] = b;
+    }
+    drawing.mark_made[zi] = true;
+  }
+}
+
+void pline(short n, short points[]) { lines(shell.vh, geometry.zoom, n, points); }
+
+namespace {
+
+// pline on workstation vh at zoom z.
+void lines(short vh, int z, short n, short points[]) {
   // At double size a line is drawn in four passes, moved by a pixel right,
   // down and both.
   static const short kPass[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-  const int passes = geometry.zoom >= 2 ? 4 : 1;
+  const int passes = z >= 2 ? 4 : 1;
   // A closed outline: its passes as one polyline. Each pass ends where it
   // began, and the steps from there to the next pass's start are two pixels
   // that both passes draw, so in the replace mode and the solid lines of a
@@ -358,7 +447,7 @@ void pline(short n, short points[]) {
         all[k++] = static_cast<short>(points[2 * i] + d[0]);
         all[k++] = static_cast<short>(points[2 * i + 1] + d[1]);
       }
-    v_pline(shell.vh, static_cast<short>(k / 2), all);
+    v_pline(vh, static_cast<short>(k / 2), all);
     return;
   }
   // Otherwise a call a pass, the points moved from one pass to the next and
@@ -371,10 +460,12 @@ void pline(short n, short points[]) {
   };
   for (int p = 0; p < passes; p++) {
     if (p > 0) move(kPass[p][0] - kPass[p - 1][0], kPass[p][1] - kPass[p - 1][1]);
-    v_pline(shell.vh, n, points);
+    v_pline(vh, n, points);
   }
   move(-kPass[passes - 1][0], -kPass[passes - 1][1]);
 }
+
+}  // namespace
 
 void apply_colours() {
   const short *u = drawing.user_col[shell.planes];

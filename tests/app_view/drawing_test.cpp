@@ -237,6 +237,55 @@ TEST_P(Drawing, RedrawAgreesWithEachCellRepaintedAlone) {
   });
 }
 
+// The marks are copied from images drawn once in memory; those show the
+// pixels that the marks' lines and fills draw on the screen: in a full
+// redraw and in one whose rectangle cuts through marks, in the marks' own
+// colour when that is not black, and with the board moved off the grid
+// pattern's period.
+TEST_P(Drawing, MarksFromTheirImagesAreTheMarksAsDrawn) {
+  const Look look = GetParam();
+  view::run(look.screen, [look] {
+    if (look.zoom == 2) toggle_zoom();
+    ASSERT_TRUE(drawing.mark_made[look.zoom - 1]);
+    game_test_board(5, 4);
+    session.grid = 1;
+    show_player();
+    if (shell.planes > 1) drawing.col[0] = 3;
+    const int cw = geometry.cw, ch = geometry.ch;
+    const GRECT block{cell_x(4), cell_y(3), static_cast<short>(3 * cw), static_cast<short>(3 * ch)};
+    const GRECT cut{static_cast<short>(cell_x(4) + cw / 2 + 1), static_cast<short>(cell_y(3) + ch / 3),
+                    static_cast<short>(cw + 3), static_cast<short>(2 * ch - 5)};
+    auto paint = [&](bool images, const GRECT &r) {
+      drawing.mark_images = images;
+      begin_pass(block);
+      vsf_interior(shell.vh, FIS_SOLID);
+      vsf_color(shell.vh, 1);
+      const short all[4] = {block.g_x, block.g_y, static_cast<short>(block.g_x + block.g_w - 1),
+                            static_cast<short>(block.g_y + block.g_h - 1)};
+      vr_recfl(shell.vh, all);
+      vs_clip(shell.vh, 0, nullptr);
+      redraw(&r);
+      std::vector<int> px;
+      for (int y = block.g_y; y < block.g_y + block.g_h; y++)
+        for (int x = block.g_x; x < block.g_x + block.g_w; x++) px.push_back(view::pen(x, y));
+      return px;
+    };
+    const short gx = geometry.gx;
+    for (const int moved : {0, 5}) {
+      geometry.gx = static_cast<short>(gx + moved);
+      for (const GRECT *r : {&block, &cut}) {
+        SCOPED_TRACE(testing::Message() << (r == &cut ? "cut" : "whole") << ", moved " << moved);
+        const auto drawn = paint(false, *r);
+        EXPECT_GT(std::count(drawn.begin(), drawn.end(), drawing.col[0]), r == &cut ? 10 : 60);
+        EXPECT_EQ(paint(true, *r), drawn);
+      }
+    }
+    geometry.gx = gx;
+    drawing.mark_images = true;
+    apply_colours();
+  });
+}
+
 // The grid pattern is aligned to the screen wherever the board stands: at
 // each of the 16 places of the pattern's period across and down, also with
 // the board's corner off the screen, in both patterns, every empty cell in
