@@ -133,6 +133,10 @@ struct MarkBox {
   short x0, y0, x1, y1;
 } mark_box[2][9];
 
+// The surround's pattern as the VDI draws it (FIS_PATTERN 4), read back
+// from memory: row y & 15 of the screen, bit 15 - (x & 15) for column x.
+uint16_t surround_bits[16];
+
 // Mark code drawn from its image at (x, y), cut to the VDI's clip.
 void copy_mark(int zi, short code, short x, short y) {
   const int k = code - 16, cw = CELL << zi;
@@ -236,26 +240,50 @@ void paint_cells(int c0, int c1, int r, bool pursuers) {
   vrt_cpyfm(shell.vh, MD_REPLACE, pxy, &src, &screen, colours);
 }
 
+// A side of the board within b, columns x0 to x1 over the frame's rows,
+// whose grey and frame go in one fill: the surround's pattern with the
+// frame's columns (f0 to f1) set, when the side is one period of the
+// pattern wide at most (so no two of its columns share a bit of it).
+// False when there is no such side or no pattern to make it from.
+bool side_strip(int x0, int x1, int f0, int f1, int top, int low) {
+  if (!drawing.surround_made || x0 > x1 || top > low || x1 - x0 >= 16) return false;
+  unsigned frame = 0;
+  for (int x = std::max(f0, x0); x <= std::min(f1, x1); x++) frame |= 0x8000u >> (x & 15);
+  short pattern[16];
+  for (int i = 0; i < 16; i++) pattern[i] = static_cast<short>(static_cast<unsigned short>(surround_bits[i]) | frame);
+  vsf_interior(shell.vh, FIS_USER);
+  vsf_color(shell.vh, 1);
+  vsf_udpat(shell.vh, pattern, 1);
+  fill(x0, top, x1, low);
+  return true;
+}
+
 // The board with its frame, background, grid and pieces inside b. Every
 // pixel is painted once before the pieces: the grey surround only outside
 // the frame, the frame (zoom pixels wide, just outside the cells, the rings
-// of its lines making one band) as four solid boxes, then the cells a row at
-// a time, each row's background and grid (and its pursuers, when they take
+// of its lines making one band) as four solid boxes, or at a side narrow
+// enough as one fill with the grey beside it, then the cells a row at a
+// time, each row's background and grid (and its pursuers, when they take
 // the grid's pen) followed by its other pieces while its pixels are still in
 // the processor's cache.
 void draw_board(const GRECT &b) {
   const int gx = geometry.gx, gy = geometry.gy, z = FRAME * geometry.zoom;
   const int right = gx + GAME_W * geometry.cw, bottom = gy + GAME_H * geometry.ch;
+  const int bx1 = b.g_x + b.g_w - 1, by1 = b.g_y + b.g_h - 1;
+  const int top = std::max<int>(b.g_y, gy - z), low = std::min(by1, bottom + z - 1);
+  const bool left_side = side_strip(b.g_x, std::min(bx1, gx - 1), gx - z, gx - 1, top, low);
+  const bool right_side = side_strip(std::max<int>(b.g_x, right), bx1, right, right + z - 1, top, low);
+  if (left_side || right_side) vsf_udpat(shell.vh, drawing.grid_pat, 1);
   vsf_interior(shell.vh, FIS_PATTERN);
   vsf_style(shell.vh, 4);
   vsf_color(shell.vh, 1);
-  fill_around(b, gx - z, gy - z, right + z - 1, bottom + z - 1);
+  fill_around(b, left_side ? b.g_x : gx - z, gy - z, right_side ? bx1 : right + z - 1, bottom + z - 1);
 
   solid(1);
   fill(gx - z, gy - z, right + z - 1, gy - 1);
   fill(gx - z, bottom, right + z - 1, bottom + z - 1);
-  fill(gx - z, gy, gx - 1, bottom - 1);
-  fill(right, gy, right + z - 1, bottom - 1);
+  if (!left_side) fill(gx - z, gy, gx - 1, bottom - 1);
+  if (!right_side) fill(right, gy, right + z - 1, bottom - 1);
 
   const int c0 = std::max(0, (b.g_x - gx) / geometry.cw);
   const int c1 = std::min(GAME_W - 1, (b.g_x + b.g_w - 1 - gx) / geometry.cw);
@@ -379,7 +407,29 @@ void draw_piece(short code, short x, short y) {
   }
 }
 
-void make_mark_images() {
+void make_images() {
+  drawing.surround_made = false;
+  MFDB grey{};
+  grey.fd_addr = surround_bits;
+  grey.fd_w = 16;
+  grey.fd_h = 16;
+  grey.fd_wdwidth = 1;
+  grey.fd_nplanes = 1;
+  short grey_in[20] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+  short grey_out[57] = {};
+  short gh = shell.vh;
+  v_opnbm(grey_in, &grey, &gh, grey_out);
+  if (gh > 0) {
+    vswr_mode(gh, MD_REPLACE);
+    vsf_perimeter(gh, 0);
+    vsf_interior(gh, FIS_PATTERN);
+    vsf_style(gh, 4);
+    vsf_color(gh, BLACK);
+    const short all[4] = {0, 0, 15, 15};
+    vr_recfl(gh, all);
+    v_clsbm(gh);
+    drawing.surround_made = true;
+  }
   for (int zi = 0; zi < 2; zi++) {
     drawing.mark_made[zi] = false;
     std::memset(mark_bits[zi], 0, sizeof mark_bits[zi]);

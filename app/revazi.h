@@ -130,10 +130,12 @@ struct Drawing {
   short grid_pat[16] = {};
   signed char shown[GAME_H][GAME_W] = {};
   GRECT cur_clip{};
-  // Neighbour marks are copied from their images where make_mark_images
+  // Neighbour marks are copied from their images where make_images
   // made them; false: drawn as lines and fills each time.
   bool mark_images = true;
-  bool mark_made[2] = {};  // whether make_mark_images made those of zoom 1 and 2
+  bool mark_made[2] = {};  // whether make_images made those of zoom 1 and 2
+  bool surround_made = false;  // and the surround's pattern, which lets a
+                               // side of the frame and its grey be one fill
 };
 extern Drawing drawing;
 void redraw(const GRECT *rect);
@@ -151,9 +153,10 @@ void clip_to(const GRECT &r);  // the VDI clip and cur_clip
 void draw_cell(short column, short row, short code);
 void draw_piece(short code, short x, short y);
 void pline(short n, short points[]);  // in the line colour, two pixels thick at zoom 2; points kept
-// Draws the neighbour marks of both zooms into memory once, when the VDI
-// can (a bitmap workstation); after shell.vh is open.
-void make_mark_images();
+// Draws into memory once, where the VDI can (a bitmap workstation): the
+// neighbour marks of both zooms and the surround's pattern; after shell.vh
+// is open.
+void make_images();
 void apply_colours();
 void build_grid_pat();        // from zoom and grid_colour
 short grid_pen();             // the grid's colour

@@ -280,7 +280,7 @@ int run() {
   mt_wind_get(0, WF_WORKXYWH, &shell.desk.g_x, &shell.desk.g_y, &shell.desk.g_w, &shell.desk.g_h,
               aes_global);
   sprite_cell_size(14, 14);
-  make_mark_images();
+  make_images();
   prepare_info_image();
   fix_dial(shell.info);
   aesfix_userdefs(shell.info);

@@ -286,6 +286,57 @@ TEST_P(Drawing, MarksFromTheirImagesAreTheMarksAsDrawn) {
   });
 }
 
+// Beside the cells, with the board at each place of the pattern's period
+// and with sides wider than a period: the frame in colour 1 and outside it
+// the grey surround, as a pattern fill over the whole area and the frame's
+// four boxes on top of it give them.
+TEST_P(Drawing, FrameSidesAndTheGreyBesideThem) {
+  const Look look = GetParam();
+  view::run(look.screen, [look] {
+    if (look.zoom == 2) toggle_zoom();
+    ASSERT_TRUE(drawing.surround_made);
+    game_test_board(5, 4);
+    show_player();
+    const GRECT &w = geometry.work;
+    const short gx = geometry.gx;
+    const int z = geometry.zoom, x1 = w.g_x + w.g_w - 1, y1 = w.g_y + w.g_h - 1;
+    for (int moved = -3; moved <= 22; moved++) {
+      SCOPED_TRACE(testing::Message() << "board moved by " << moved);
+      geometry.gx = static_cast<short>(gx + moved);
+      const int left = geometry.gx, right = left + 30 * geometry.cw;
+      const int top = geometry.gy, bottom = top + 20 * geometry.ch;
+      redraw(&w);
+      const auto drawn = view::screen_copy();
+      begin_pass(w);
+      vsf_interior(shell.vh, FIS_PATTERN);
+      vsf_style(shell.vh, 4);
+      vsf_color(shell.vh, 1);
+      const short all[4] = {w.g_x, w.g_y, static_cast<short>(x1), static_cast<short>(y1)};
+      vr_recfl(shell.vh, all);
+      vsf_interior(shell.vh, FIS_SOLID);
+      const short frame[4][4] = {
+          {static_cast<short>(left - z), static_cast<short>(top - z), static_cast<short>(right + z - 1), static_cast<short>(top - 1)},
+          {static_cast<short>(left - z), static_cast<short>(bottom), static_cast<short>(right + z - 1), static_cast<short>(bottom + z - 1)},
+          {static_cast<short>(left - z), static_cast<short>(top), static_cast<short>(left - 1), static_cast<short>(bottom - 1)},
+          {static_cast<short>(right), static_cast<short>(top), static_cast<short>(right + z - 1), static_cast<short>(bottom - 1)}};
+      for (const auto &f : frame) vr_recfl(shell.vh, f);
+      vs_clip(shell.vh, 0, nullptr);
+      long wrong = 0, frame_pixels = 0;
+      std::string first;
+      for (int y = w.g_y; y <= y1; y++)
+        for (int x = w.g_x; x <= x1; x++) {
+          if (x >= left && x < right && y >= top && y < bottom) continue;
+          frame_pixels += x >= left - z && x < right + z && y >= top - z && y < bottom + z;
+          if (view::pen(x, y) != drawn[y * view::screen_width() + x] && wrong++ == 0)
+            first = std::to_string(x) + "," + std::to_string(y);
+        }
+      EXPECT_EQ(wrong, 0) << "first at " << first;
+      EXPECT_GT(frame_pixels, 0);
+    }
+    geometry.gx = gx;
+  });
+}
+
 // The grid pattern is aligned to the screen wherever the board stands: at
 // each of the 16 places of the pattern's period across and down, also with
 // the board's corner off the screen, in both patterns, every empty cell in
