@@ -193,15 +193,57 @@ void make_grid_bits() {
   }
 }
 
-// Whether the pursuers can go into the cells' raster: with the grid on,
-// when their colour is the one its set bits take.
-bool pursuers_in_raster() { return session.grid && drawing.col[0] == grid_pen(); }
+// Which display codes go into the cells' raster (see paint_cells): with the
+// grid on, the pieces and marks whose colour is the one its set bits take
+// (a mark only where its image is made). A caught player stays out, as its
+// cross is drawn over it.
+struct InRaster {
+  bool code[25] = {};
+  bool any = false;
+};
+
+InRaster in_raster() {
+  InRaster in;
+  if (!session.grid) return in;
+  const short pen = grid_pen();
+  in.code[PIECE_ZYROK] = drawing.col[0] == pen;
+  in.code[PIECE_PLAYER] = drawing.col[1] == pen;
+  in.code[PIECE_RUBBLE] = drawing.col[2] == pen;
+  const int z = geometry.zoom;
+  const bool marks = drawing.col[0] == pen && drawing.mark_images && (z == 1 || z == 2) && drawing.mark_made[z - 1];
+  for (int k = 16; k <= 24; k++) in.code[k] = marks && k != 20;
+  for (const bool b : in.code) in.any = in.any || b;
+  return in;
+}
+
+// ORs the n (1 to 32) pixels of the one-plane row src from pixel sx on into
+// the row dst from pixel dx on; reads only the words the pixels lie in.
+void or_bits(const uint16_t *src, int sx, uint16_t *dst, int dx, int n) {
+  uint64_t v = 0;
+  const int words = ((sx & 15) + n + 15) >> 4;
+  for (int k = 0; k < words; k++) v |= uint64_t{src[(sx >> 4) + k]} << (48 - 16 * k);
+  v = (v << (sx & 15)) & (~uint64_t{0} << (64 - n));
+  const int o = dx & 15;
+  const uint64_t s = v >> o;
+  uint16_t *d = dst + (dx >> 4);
+  for (int k = 0; k * 16 < o + n; k++) d[k] = static_cast<uint16_t>(d[k] | s >> (48 - 16 * k));
+}
+
+// The image of mark code added to the cells' raster rows (wdwidth words
+// each), in the cell whose left edge is raster column x.
+void stamp_mark(short code, int x, uint16_t *rows, int wdwidth) {
+  const int zi = geometry.zoom - 1, k = code - 16, cw = CELL << zi;
+  const MarkBox &b = mark_box[zi][k];
+  for (int y = b.y0; y <= b.y1; y++)
+    or_bits(mark_bits[zi][y], k * cw + b.x0, rows + static_cast<std::ptrdiff_t>(y) * wdwidth, x + b.x0,
+            b.x1 - b.x0 + 1);
+}
 
 // The background of cells c0 to c1 of row r, and their grid lines: a cell
 // shows its top and left line, but the board's own top and left edge none.
-// With pursuers true (see pursuers_in_raster) the row's pursuers come with
-// them, in the same copy.
-void paint_cells(int c0, int c1, int r, bool pursuers) {
+// The pieces and marks of the row that in names come with them, in the same
+// copy.
+void paint_cells(int c0, int c1, int r, const InRaster &in) {
   const int x = geometry.gx + c0 * geometry.cw, y = geometry.gy + r * geometry.ch;
   if (!session.grid) {
     solid(drawing.col[3]);
@@ -217,12 +259,17 @@ void paint_cells(int c0, int c1, int r, bool pursuers) {
   src.fd_wdwidth = kGridWords;
   src.fd_nplanes = 1;
   int sy = r * h;
-  if (pursuers && std::any_of(codes[r] + c0, codes[r] + c1 + 1, [](signed char k) { return k == PIECE_ZYROK; })) {
+  if (in.any && std::any_of(codes[r] + c0, codes[r] + c1 + 1, [&in](signed char k) { return in.code[k]; })) {
     std::memcpy(row_bits, grid_bits[r * h], sizeof row_bits[0] * static_cast<size_t>(h));
-    for (int c = c0; c <= c1; c++)
-      if (codes[r][c] == PIECE_ZYROK)
-        sprite_stamp(SPRITE_ZYROK, static_cast<short>(c * geometry.cw), 0, row_bits[0], kGridWords,
-                     static_cast<short>(h));
+    for (int c = c0; c <= c1; c++) {
+      const signed char k = codes[r][c];
+      if (!in.code[k]) continue;
+      const auto cx = static_cast<short>(c * geometry.cw);
+      if (k >= 16) stamp_mark(k, cx, row_bits[0], kGridWords);
+      else
+        sprite_stamp(k == PIECE_ZYROK ? SPRITE_ZYROK : k == PIECE_PLAYER ? SPRITE_PLAYER : SPRITE_RUBBLE, cx, 0,
+                     row_bits[0], kGridWords, static_cast<short>(h));
+    }
     src.fd_addr = row_bits;
     src.fd_h = static_cast<short>(h);
     sy = 0;
@@ -263,7 +310,7 @@ bool side_strip(int x0, int x1, int f0, int f1, int top, int low) {
 // the frame, the frame (zoom pixels wide, just outside the cells, the rings
 // of its lines making one band) as four solid boxes, or at a side narrow
 // enough as one fill with the grey beside it, then the cells a row at a
-// time, each row's background and grid (and its pursuers, when they take
+// time, each row's background and grid (and its pieces and marks that take
 // the grid's pen) followed by its other pieces while its pixels are still in
 // the processor's cache.
 void draw_board(const GRECT &b) {
@@ -290,11 +337,11 @@ void draw_board(const GRECT &b) {
   const int r0 = std::max(0, (b.g_y - gy) / geometry.ch);
   const int r1 = std::min(GAME_H - 1, (b.g_y + b.g_h - 1 - gy) / geometry.ch);
   if (b.g_x + b.g_w <= gx || b.g_y + b.g_h <= gy || c0 > c1 || r0 > r1) return;
-  const bool merged = pursuers_in_raster();
+  const InRaster in = in_raster();
   for (int r = r0; r <= r1; r++) {
-    paint_cells(c0, c1, r, merged);
+    paint_cells(c0, c1, r, in);
     for (int c = c0; c <= c1; c++) {
-      if (codes[r][c] != 0 && !(merged && codes[r][c] == PIECE_ZYROK))
+      if (codes[r][c] != 0 && !in.code[codes[r][c]])
         draw_piece(codes[r][c], static_cast<short>(gx + c * geometry.cw),
                    static_cast<short>(gy + r * geometry.ch));
     }
@@ -380,7 +427,7 @@ void clip_to(const GRECT &r) {
 void draw_cell(short column, short row, short code) {
   const short x = static_cast<short>(geometry.gx + column * geometry.cw),
               y = static_cast<short>(geometry.gy + row * geometry.ch);
-  paint_cells(column, column, row, false);
+  paint_cells(column, column, row, InRaster{});
   draw_piece(code, x, y);
 }
 
