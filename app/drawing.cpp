@@ -242,7 +242,8 @@ void stamp_mark(short code, int x, uint16_t *rows, int wdwidth) {
 // The background of cells c0 to c1 of row r, and their grid lines: a cell
 // shows its top and left line, but the board's own top and left edge none.
 // The pieces and marks of the row that in names come with them, in the same
-// copy.
+// copy. With the grid on, make_grid_bits has run for the board where it
+// stands.
 void paint_cells(int c0, int c1, int r, const InRaster &in) {
   const int x = geometry.gx + c0 * geometry.cw, y = geometry.gy + r * geometry.ch;
   if (!session.grid) {
@@ -250,7 +251,6 @@ void paint_cells(int c0, int c1, int r, const InRaster &in) {
     fill(x, y, geometry.gx + (c1 + 1) * geometry.cw - 1, y + geometry.ch - 1);
     return;
   }
-  make_grid_bits();
   const int h = geometry.ch;
   MFDB src{};
   src.fd_addr = grid_bits;
@@ -338,6 +338,7 @@ void draw_board(const GRECT &b) {
   const int r1 = std::min(GAME_H - 1, (b.g_y + b.g_h - 1 - gy) / geometry.ch);
   if (b.g_x + b.g_w <= gx || b.g_y + b.g_h <= gy || c0 > c1 || r0 > r1) return;
   const InRaster in = in_raster();
+  if (session.grid) make_grid_bits();
   for (int r = r0; r <= r1; r++) {
     paint_cells(c0, c1, r, in);
     for (int c = c0; c <= c1; c++) {
@@ -427,6 +428,7 @@ void clip_to(const GRECT &r) {
 void draw_cell(short column, short row, short code) {
   const short x = static_cast<short>(geometry.gx + column * geometry.cw),
               y = static_cast<short>(geometry.gy + row * geometry.ch);
+  if (session.grid) make_grid_bits();
   paint_cells(column, column, row, InRaster{});
   draw_piece(code, x, y);
 }
