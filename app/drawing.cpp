@@ -137,17 +137,23 @@ struct MarkBox {
 // from memory: row y & 15 of the screen, bit 15 - (x & 15) for column x.
 uint16_t surround_bits[16];
 
+// The one-plane raster of h rows of wdwidth words at bits, as the VDI takes it.
+MFDB raster(uint16_t *bits, int wdwidth, int h) {
+  MFDB m{};
+  m.fd_addr = bits;
+  m.fd_w = static_cast<short>(wdwidth * 16);
+  m.fd_h = static_cast<short>(h);
+  m.fd_wdwidth = static_cast<short>(wdwidth);
+  m.fd_nplanes = 1;
+  return m;
+}
+
 // Mark code drawn from its image at (x, y), cut to the VDI's clip.
 void copy_mark(int zi, short code, short x, short y) {
   const int k = code - 16, cw = CELL << zi;
   const MarkBox &b = mark_box[zi][k];
   if (b.x1 < b.x0) return;
-  MFDB src{};
-  src.fd_addr = mark_bits[zi];
-  src.fd_w = static_cast<short>(kMarkWords * 16);
-  src.fd_h = static_cast<short>(cw);
-  src.fd_wdwidth = kMarkWords;
-  src.fd_nplanes = 1;
+  const MFDB src = raster(mark_bits[zi][0], kMarkWords, cw);
   MFDB screen{};
   const short pxy[8] = {static_cast<short>(k * cw + b.x0), b.y0, static_cast<short>(k * cw + b.x1), b.y1,
                         static_cast<short>(x + b.x0),      static_cast<short>(y + b.y0),
@@ -252,12 +258,7 @@ void paint_cells(int c0, int c1, int r, const InRaster &in) {
     return;
   }
   const int h = geometry.ch;
-  MFDB src{};
-  src.fd_addr = grid_bits;
-  src.fd_w = static_cast<short>(kGridWords * 16);
-  src.fd_h = kGridH;
-  src.fd_wdwidth = kGridWords;
-  src.fd_nplanes = 1;
+  MFDB src = raster(grid_bits[0], kGridWords, kGridH);
   int sy = r * h;
   if (in.any && std::any_of(codes[r] + c0, codes[r] + c1 + 1, [&in](signed char k) { return in.code[k]; })) {
     std::memcpy(row_bits, grid_bits[r * h], sizeof row_bits[0] * static_cast<size_t>(h));
@@ -456,21 +457,29 @@ void draw_piece(short code, short x, short y) {
   }
 }
 
+namespace {
+
+// A bitmap workstation over the one-plane raster m, in the attributes of a
+// drawing pass (replace mode, no perimeter, solid lines); 0 when the VDI
+// offers none.
+short open_bitmap(MFDB &m) {
+  short work_in[20] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+  short work_out[57] = {};
+  short vh = shell.vh;
+  v_opnbm(work_in, &m, &vh, work_out);
+  if (vh < 1) return 0;
+  vswr_mode(vh, MD_REPLACE);
+  vsf_perimeter(vh, 0);
+  vsl_type(vh, SOLID);
+  return vh;
+}
+
+}  // namespace
+
 void make_images() {
   drawing.surround_made = false;
-  MFDB grey{};
-  grey.fd_addr = surround_bits;
-  grey.fd_w = 16;
-  grey.fd_h = 16;
-  grey.fd_wdwidth = 1;
-  grey.fd_nplanes = 1;
-  short grey_in[20] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
-  short grey_out[57] = {};
-  short gh = shell.vh;
-  v_opnbm(grey_in, &grey, &gh, grey_out);
-  if (gh > 0) {
-    vswr_mode(gh, MD_REPLACE);
-    vsf_perimeter(gh, 0);
+  MFDB grey = raster(surround_bits, 1, 16);
+  if (const short gh = open_bitmap(grey)) {
     vsf_interior(gh, FIS_PATTERN);
     vsf_style(gh, 4);
     vsf_color(gh, BLACK);
@@ -483,20 +492,9 @@ void make_images() {
     drawing.mark_made[zi] = false;
     std::memset(mark_bits[zi], 0, sizeof mark_bits[zi]);
     const int z = zi + 1, cw = CELL * z;
-    MFDB m{};
-    m.fd_addr = mark_bits[zi];
-    m.fd_w = static_cast<short>(kMarkWords * 16);
-    m.fd_h = static_cast<short>(cw);
-    m.fd_wdwidth = kMarkWords;
-    m.fd_nplanes = 1;
-    short work_in[20] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
-    short work_out[57] = {};
-    short vh = shell.vh;
-    v_opnbm(work_in, &m, &vh, work_out);
-    if (vh < 1) continue;  // no drawing into memory: the marks are drawn on the screen
-    vswr_mode(vh, MD_REPLACE);
-    vsf_perimeter(vh, 0);
-    vsl_type(vh, SOLID);
+    MFDB m = raster(mark_bits[zi][0], kMarkWords, cw);
+    const short vh = open_bitmap(m);
+    if (!vh) continue;  // no drawing into memory: the marks are drawn on the screen
     sw = sh = CELL;
     sy0 = 0;
     for (short code = 16; code <= 24; code++) {
