@@ -184,19 +184,7 @@ uint8_t target_value(int pen) {
 }
 int target_pen(uint8_t value) { return target().planes == 1 ? value & 1 : value_to_pen(value); }
 
-// Writes the box b of the target bitmap's pixels through to its raster.
-void write_through(const Bitmap &m, const Box &b) {
-  const int planes = m.fb.planes;
-  for (int y = b.y0; y <= b.y1; ++y) {
-    const uint8_t *pen = m.fb.pixels + static_cast<size_t>(y) * m.fb.width;
-    for (int x = b.x0; x <= b.x1; ++x) {
-      const uint8_t v = target_value(pen[x]);
-      const uint16_t bit = static_cast<uint16_t>(0x8000u >> (x & 15));
-      uint16_t *word = m.words + (static_cast<size_t>(y) * m.wdwidth + (x >> 4)) * planes;
-      for (int p = 0; p < planes; ++p) word[p] = static_cast<uint16_t>(v >> p & 1 ? word[p] | bit : word[p] & ~bit);
-    }
-  }
-}
+void write_through(const Bitmap &m, const Box &b);
 
 // What a call changed: damage on the screen, written through to the raster
 // on a bitmap; either cut to the target.
@@ -740,6 +728,16 @@ struct Surface {
   }
 };
 
+// The raster of bitmap m, as a memory raster of the screen's forms.
+Surface raster_of(const Bitmap &m) { return {m.words, m.fb.width, m.fb.height, m.wdwidth, m.fb.planes, false}; }
+
+// Writes the box b of the target bitmap's pixels through to its raster.
+void write_through(const Bitmap &m, const Box &b) {
+  const Surface r = raster_of(m);
+  for (int y = b.y0; y <= b.y1; ++y)
+    for (int x = b.x0; x <= b.x1; ++x) r.put(x, y, target_value(m.fb.pixels[static_cast<size_t>(y) * m.fb.width + x]));
+}
+
 bool surface_of(const MFDB *m, Surface *out) {
   const Framebuffer &fb = target();
   if (!m || !m->fd_addr) {
@@ -1245,13 +1243,9 @@ void v_opnbm(short work_in[], MFDB *bitmap, short *handle, short work_out[]) {
   host::open_ws(ws, work_in);
   ws.bitmap = m;
   // The raster's pixels as pens.
+  const host::Surface r = host::raster_of(*m);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint16_t *word = m->words + (static_cast<size_t>(y) * wdwidth + (x >> 4)) * planes;
-      uint8_t v = 0;
-      for (int k = 0; k < planes; ++k) v = static_cast<uint8_t>(v | (word[k] >> (15 - (x & 15)) & 1) << k);
-      m->fb.pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(host::target_pen(v));
-    }
+    for (int x = 0; x < w; ++x) m->fb.pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(host::target_pen(r.get(x, y)));
   if (!given) {
     bitmap->fd_addr = m->words;
     bitmap->fd_w = static_cast<short>(w);
