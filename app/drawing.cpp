@@ -215,8 +215,7 @@ InRaster in_raster() {
   in.code[PIECE_ZYROK] = drawing.col[0] == pen;
   in.code[PIECE_PLAYER] = drawing.col[1] == pen;
   in.code[PIECE_RUBBLE] = drawing.col[2] == pen;
-  const int z = geometry.zoom;
-  const bool marks = drawing.col[0] == pen && drawing.mark_images && (z == 1 || z == 2) && drawing.mark_made[z - 1];
+  const bool marks = drawing.col[0] == pen && mark_images_in_use();
   for (int k = 16; k <= 24; k++) in.code[k] = marks && k != 20;
   for (const bool b : in.code) in.any = in.any || b;
   return in;
@@ -449,7 +448,7 @@ void draw_piece(short code, short x, short y) {
       break;
     default:
       if (code < 16 || code > 24 || code == 20) break;
-      if (drawing.mark_images && (geometry.zoom == 1 || geometry.zoom == 2) && drawing.mark_made[geometry.zoom - 1])
+      if (mark_images_in_use())
         copy_mark(geometry.zoom - 1, code, x, y);
       else
         neighbour_mark(shell.vh, geometry.zoom, code, drawing.col[0]);
@@ -475,6 +474,11 @@ short open_bitmap(MFDB &m) {
 }
 
 }  // namespace
+
+bool mark_images_in_use() {
+  const int z = geometry.zoom;
+  return drawing.mark_images && (z == 1 || z == 2) && drawing.mark_made[z - 1];
+}
 
 void make_images() {
   drawing.surround_made = false;

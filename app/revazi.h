@@ -157,6 +157,7 @@ void pline(short n, short points[]);  // in the line colour, two pixels thick at
 // neighbour marks of both zooms and the surround's pattern; after shell.vh
 // is open.
 void make_images();
+bool mark_images_in_use();  // marks copied from their images at the present zoom
 void apply_colours();
 void build_grid_pat();        // from zoom and grid_colour
 short grid_pen();             // the grid's colour

@@ -257,6 +257,7 @@ TEST_P(Drawing, MarksFromTheirImagesAreTheMarksAsDrawn) {
                     static_cast<short>(cw + 3), static_cast<short>(2 * ch - 5)};
     auto paint = [&](bool images, const GRECT &r) {
       drawing.mark_images = images;
+      EXPECT_EQ(mark_images_in_use(), images);
       begin_pass(block);
       vsf_interior(shell.vh, FIS_SOLID);
       vsf_color(shell.vh, 1);
