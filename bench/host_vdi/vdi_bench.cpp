@@ -244,6 +244,30 @@ void BM_CpyfmPursuer(benchmark::State &state) {
 }
 BENCHMARK(BM_CpyfmPursuer);
 
+// The same copy one row high (arg 1) or whole (arg 20), at five cells in
+// turn whose pixels stay in the cache: what a piece's copy costs besides its
+// pixels, as a redraw pays it right after the row of cells beneath.
+void BM_CpyfmPieceInCache(benchmark::State &state) {
+  short vh = open_screen(host::Display::Headless, 1024, 768, 8);
+  static uint16_t data[20];
+  for (int i = 0; i < 20; ++i) data[i] = static_cast<uint16_t>((0x9E37 * (i + 1)) & 0xFFFC);
+  MFDB src{data, 16, 20, 1, 0, 1, 0, 0, 0};
+  MFDB screen{};
+  vs_clip(vh, 1, kArea);
+  short colours[2] = {1, 0};
+  const auto last = static_cast<short>(state.range(0) - 1);
+  int cell = 0;
+  for (auto _ : state) {
+    const auto x = static_cast<short>(kBoardX + 7 + 28 * cell), y = static_cast<short>(kBoardY + 4);
+    const short pxy[8] = {0, 0, 13, last, x, y, static_cast<short>(x + 13), static_cast<short>(y + last)};
+    vrt_cpyfm(vh, MD_TRANS, pxy, &src, &screen, colours);
+    cell = (cell + 1) % 5;
+    benchmark::ClobberMemory();
+  }
+  host::shutdown();
+}
+BENCHMARK(BM_CpyfmPieceInCache)->Arg(1)->Arg(20);
+
 // The CPU time of the whole process between two readings, in milliseconds.
 double cpu_ms(const rusage &before, const rusage &after) {
   return 1000.0 * ((after.ru_utime.tv_sec - before.ru_utime.tv_sec) +

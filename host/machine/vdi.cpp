@@ -767,6 +767,11 @@ struct Copy {
 bool copy_of(const short pxy[8], const Surface &src, const Box &db, Copy *c) {
   const Box sr = corners(pxy);
   *c = {sr.x0, sr.y0, std::min(pxy[4], pxy[6]), std::min(pxy[5], pxy[7]), sr.x1 - sr.x0 + 1, sr.y1 - sr.y0 + 1};
+  // Most copies (a piece, a row of cells) lie wholly inside both and are
+  // taken as they stand.
+  if (sr.x0 >= 0 && sr.y0 >= 0 && sr.x1 < src.w && sr.y1 < src.h && c->dx >= db.x0 && c->dy >= db.y0 &&
+      c->dx + c->w - 1 <= db.x1 && c->dy + c->h - 1 <= db.y1)
+    return true;
   if (empty(db)) return false;
   auto cut = [](int &s, int &d, int &n, int slo, int shi, int dlo, int dhi) {
     if (s < slo) d += slo - s, n -= slo - s, s = slo;
@@ -1533,8 +1538,11 @@ void v_gtext(short handle, short x, short y, const char *str) {
   host::damage_box(text);
 }
 
-void vrt_cpyfm(short handle, short mode, const short pxy[8], const MFDB *src, const MFDB *dst,
-               const short colours[2]) {
+// A board's redraw makes some 180 of these calls, most of them a piece of 14
+// x 20 pixels whose rows cost less than the call's own set-up: the helpers
+// (the workstation, the rasters, the cut, the mode's code) are inlined into it.
+__attribute__((flatten)) void vrt_cpyfm(short handle, short mode, const short pxy[8], const MFDB *src,
+                                        const MFDB *dst, const short colours[2]) {
   Ws *w = host::get(handle);
   host::Surface sv, dv;
   if (!w || !pxy || !src || !src->fd_addr || !colours || src->fd_nplanes != 1 ||

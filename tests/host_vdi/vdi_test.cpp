@@ -497,6 +497,53 @@ TEST_P(Vdi, RasterCopyIsCutToClipAndSource) {
   }
 }
 
+// Copies that lie wholly inside the source and the clip, that touch an edge
+// of either, and that reach a pixel past it, each compared pixel by pixel
+// with the copy cut by hand: a destination pixel shows the source pixel at
+// the same offset from the corners pxy names, where both lie inside.
+TEST_P(Vdi, RasterCopyAtEachEdgeOfTheSourceAndTheClip) {
+  // 30 x 6 pixels of set bits in rows of two words: the two columns past its
+  // width are set too, so a copy reaching them shows.
+  uint16_t data[12];
+  std::fill(std::begin(data), std::end(data), 0xFFFF);
+  MFDB src{data, 30, 6, 2, 0, 1, 0, 0, 0};
+  MFDB screen{};
+  const short clip[4] = {20, 10, 59, 29};
+  vs_clip(vh, 1, clip);
+  const short colours[2] = {1, 0};
+  struct Case {
+    const char *what;
+    short sx0, sy0, sx1, sy1, dx, dy;
+  } cases[] = {
+      {"inside both", 2, 1, 27, 4, 25, 12},
+      {"the source's last column and row", 4, 0, 29, 5, 21, 11},
+      {"a column past the source", 5, 0, 30, 5, 21, 11},
+      {"a row past the source", 0, 1, 9, 6, 30, 15},
+      {"a column before the source", -1, 0, 9, 3, 30, 15},
+      {"a row above the source", 0, -1, 9, 3, 30, 15},
+      {"the clip's left and top edges", 0, 0, 9, 3, 20, 10},
+      {"a column left of the clip", 0, 0, 9, 3, 19, 12},
+      {"a row above the clip", 0, 0, 9, 3, 25, 9},
+      {"the clip's right and bottom edges", 0, 0, 9, 3, 50, 26},
+      {"a column right of the clip", 0, 0, 9, 3, 51, 20},
+      {"a row below the clip", 0, 0, 9, 3, 30, 27},
+      {"a short piece past the clip's right edge", 0, 0, 13, 5, 47, 14},
+  };
+  for (const Case &k : cases) {
+    solid(0, 0, 0, W - 1, H - 1);
+    const short pxy[8] = {k.sx0, k.sy0, k.sx1, k.sy1, k.dx, k.dy,
+                          static_cast<short>(k.dx + k.sx1 - k.sx0), static_cast<short>(k.dy + k.sy1 - k.sy0)};
+    vrt_cpyfm(vh, MD_TRANS, pxy, &src, &screen, colours);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const int sx = k.sx0 + x - k.dx, sy = k.sy0 + y - k.dy;
+        const bool copied = x >= clip[0] && x <= clip[2] && y >= clip[1] && y <= clip[3] && sx >= k.sx0 &&
+                            sx <= k.sx1 && sy >= k.sy0 && sy <= k.sy1 && sx >= 0 && sx < 30 && sy >= 0 && sy < 6;
+        ASSERT_EQ(pix(x, y), copied ? 1 : 0) << k.what << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST_P(Vdi, ScreenToMemoryAndBackInBothForms) {
   const int planes = GetParam();
   for (short stand : {0, 1}) {
