@@ -80,10 +80,14 @@ struct State {
   Ws ws[kMaxWs + 1];
   int hidden = 0;  // pointer hiding depth
   Bitmap *target = nullptr;  // the bitmap the last call draws into; null: the screen
+  // The screen's description as the last call found it: framebuffer() is one
+  // object for the program's life, kept here so that a call's helpers need
+  // not ask for it again.
+  Framebuffer *screen = nullptr;
 } s;
 
 // What the current call draws into: the screen or its workstation's bitmap.
-Framebuffer &target() { return s.target ? s.target->fb : framebuffer(); }
+Framebuffer &target() { return s.target ? s.target->fb : s.screen ? *s.screen : framebuffer(); }
 
 // Standard fill patterns (FIS_PATTERN 1 to 24): 8 grey levels, then
 // textures; 4 is the 50 % grey.
@@ -127,7 +131,9 @@ constexpr uint16_t kLineType[8] = {0xFFFF, 0xFFFF, 0xFFF0, 0xE0E0, 0xFF18, 0xFF0
 // for a bad handle or while there is no screen.
 Ws *get(short handle) {
   if (handle < 1 || handle > kMaxWs || !s.ws[handle].open) return nullptr;
-  if (!framebuffer().pixels) return nullptr;
+  Framebuffer &fb = framebuffer();
+  if (!fb.pixels) return nullptr;
+  s.screen = &fb;
   s.target = s.ws[handle].bitmap;
   return &s.ws[handle];
 }
