@@ -434,24 +434,30 @@ void draw_cell(short column, short row, short code) {
 }
 
 void draw_piece(short code, short x, short y) {
-  sx0 = x;
-  sy0 = y;
-  sw = static_cast<short>(geometry.cw / geometry.zoom);
-  sh = static_cast<short>(geometry.ch / geometry.zoom);
+  // The cross and the marks' lines are drawn in sixteenths of the cell.
+  auto at_cell = [x, y] {
+    sx0 = x;
+    sy0 = y;
+    sw = static_cast<short>(geometry.cw / geometry.zoom);
+    sh = static_cast<short>(geometry.ch / geometry.zoom);
+  };
   switch (code) {
     case PIECE_RUBBLE: sprite_draw(SPRITE_RUBBLE, x, y, &drawing.cur_clip, drawing.col[2]); break;
     case PIECE_ZYROK: sprite_draw(SPRITE_ZYROK, x, y, &drawing.cur_clip, drawing.col[0]); break;
     case PIECE_PLAYER: sprite_draw(SPRITE_PLAYER, x, y, &drawing.cur_clip, drawing.col[1]); break;
     case PIECE_CAUGHT:
       sprite_draw(SPRITE_PLAYER, x, y, &drawing.cur_clip, drawing.col[1]);
+      at_cell();
       cross();
       break;
     default:
       if (code < 16 || code > 24 || code == 20) break;
       if (mark_images_in_use())
         copy_mark(geometry.zoom - 1, code, x, y);
-      else
+      else {
+        at_cell();
         neighbour_mark(shell.vh, geometry.zoom, code, drawing.col[0]);
+      }
       break;
   }
 }
