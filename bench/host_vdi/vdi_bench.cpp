@@ -224,30 +224,12 @@ void BM_CpyfmSprite(benchmark::State &state) {
 BENCHMARK(BM_CpyfmSprite)->Arg(MD_TRANS)->Arg(MD_XOR)->Arg(MD_REPLACE);
 
 // A pursuer as the board shows it at double size: a 14 x 20 raster, one
-// word a row, transparent, at each of the board's 150 cells in turn.
+// word a row, transparent, within the clip of a redraw. Arguments: the rows
+// copied (20, or 1 for what a copy costs besides its pixels) and the cells
+// taken in turn: the board's 150 (its rows wait for the cache), or 5 of one
+// row, whose pixels stay in the cache as a redraw's do right after the row
+// of cells beneath.
 void BM_CpyfmPursuer(benchmark::State &state) {
-  short vh = open_screen(host::Display::Headless, 1024, 768, 8);
-  static uint16_t data[20];
-  for (int i = 0; i < 20; ++i) data[i] = static_cast<uint16_t>((0x9E37 * (i + 1)) & 0xFFFC);
-  MFDB src{data, 16, 20, 1, 0, 1, 0, 0, 0};
-  MFDB screen{};
-  short colours[2] = {1, 0};
-  int cell = 0;
-  for (auto _ : state) {
-    const short x = static_cast<short>(kBoardX + 7 + 28 * (cell % 30)), y = static_cast<short>(kBoardY + 4 + 28 * (cell / 30));
-    short pxy[8] = {0, 0, 13, 19, x, y, static_cast<short>(x + 13), static_cast<short>(y + 19)};
-    vrt_cpyfm(vh, MD_TRANS, pxy, &src, &screen, colours);
-    cell = (cell + 7) % 150;
-    benchmark::ClobberMemory();
-  }
-  host::shutdown();
-}
-BENCHMARK(BM_CpyfmPursuer);
-
-// The same copy one row high (arg 1) or whole (arg 20), at five cells in
-// turn whose pixels stay in the cache: what a piece's copy costs besides its
-// pixels, as a redraw pays it right after the row of cells beneath.
-void BM_CpyfmPieceInCache(benchmark::State &state) {
   short vh = open_screen(host::Display::Headless, 1024, 768, 8);
   static uint16_t data[20];
   for (int i = 0; i < 20; ++i) data[i] = static_cast<uint16_t>((0x9E37 * (i + 1)) & 0xFFFC);
@@ -256,17 +238,19 @@ void BM_CpyfmPieceInCache(benchmark::State &state) {
   vs_clip(vh, 1, kArea);
   short colours[2] = {1, 0};
   const auto last = static_cast<short>(state.range(0) - 1);
+  const int cells = static_cast<int>(state.range(1)), step = cells > 5 ? 7 : 1;
   int cell = 0;
   for (auto _ : state) {
-    const auto x = static_cast<short>(kBoardX + 7 + 28 * cell), y = static_cast<short>(kBoardY + 4);
+    const auto x = static_cast<short>(kBoardX + 7 + 28 * (cell % 30)),
+               y = static_cast<short>(kBoardY + 4 + 28 * (cell / 30));
     const short pxy[8] = {0, 0, 13, last, x, y, static_cast<short>(x + 13), static_cast<short>(y + last)};
     vrt_cpyfm(vh, MD_TRANS, pxy, &src, &screen, colours);
-    cell = (cell + 1) % 5;
+    cell = (cell + step) % cells;
     benchmark::ClobberMemory();
   }
   host::shutdown();
 }
-BENCHMARK(BM_CpyfmPieceInCache)->Arg(1)->Arg(20);
+BENCHMARK(BM_CpyfmPursuer)->Args({20, 150})->Args({20, 5})->Args({1, 5});
 
 // The CPU time of the whole process between two readings, in milliseconds.
 double cpu_ms(const rusage &before, const rusage &after) {
