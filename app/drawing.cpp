@@ -30,6 +30,11 @@ Drawing::Drawing() {
 
 namespace {
 
+// The sprite of each plain piece and its colour's place in drawing.col, by
+// display code.
+constexpr short kSpriteOf[PIECE_PLAYER + 1] = {-1, SPRITE_RUBBLE, SPRITE_ZYROK, SPRITE_PLAYER};
+constexpr int kColourOf[PIECE_PLAYER + 1] = {-1, 2, 0, 1};
+
 // Working values of draw_piece: the cell's corner and its size at zoom 1.
 short sx0, sy0, sw, sh;
 
@@ -212,9 +217,7 @@ InRaster in_raster() {
   InRaster in;
   if (!session.grid) return in;
   const short pen = grid_pen();
-  in.code[PIECE_ZYROK] = drawing.col[0] == pen;
-  in.code[PIECE_PLAYER] = drawing.col[1] == pen;
-  in.code[PIECE_RUBBLE] = drawing.col[2] == pen;
+  for (int k = PIECE_RUBBLE; k <= PIECE_PLAYER; k++) in.code[k] = drawing.col[kColourOf[k]] == pen;
   const bool marks = drawing.col[0] == pen && mark_images_in_use();
   for (int k = 16; k <= 24; k++) in.code[k] = marks && k != 20;
   for (const bool b : in.code) in.any = in.any || b;
@@ -267,8 +270,7 @@ void paint_cells(int c0, int c1, int r, const InRaster &in) {
       const auto cx = static_cast<short>(c * geometry.cw);
       if (k >= 16) stamp_mark(k, cx, row_bits[0], kGridWords);
       else
-        sprite_stamp(k == PIECE_ZYROK ? SPRITE_ZYROK : k == PIECE_PLAYER ? SPRITE_PLAYER : SPRITE_RUBBLE, cx, 0,
-                     row_bits[0], kGridWords, static_cast<short>(h));
+        sprite_stamp(kSpriteOf[k], cx, 0, row_bits[0], kGridWords, static_cast<short>(h));
     }
     src.fd_addr = row_bits;
     src.fd_h = static_cast<short>(h);
@@ -341,11 +343,29 @@ void draw_board(const GRECT &b) {
   if (session.grid) make_grid_bits();
   for (int r = r0; r <= r1; r++) {
     paint_cells(c0, c1, r, in);
+    // The row's plain pieces go a kind at a time, the corners of a kind's
+    // cells in one list: no two pieces overlap, so the order is free.
+    struct Corners {
+      short xy[2 * GAME_W];
+      int n = 0;
+    } plain[PIECE_PLAYER + 1];
+    const auto y = static_cast<short>(gy + r * geometry.ch);
     for (int c = c0; c <= c1; c++) {
-      if (codes[r][c] != 0 && !in.code[codes[r][c]])
-        draw_piece(codes[r][c], static_cast<short>(gx + c * geometry.cw),
-                   static_cast<short>(gy + r * geometry.ch));
+      const signed char k = codes[r][c];
+      if (k == 0 || in.code[k]) continue;
+      const auto x = static_cast<short>(gx + c * geometry.cw);
+      if (k > PIECE_PLAYER) {
+        draw_piece(k, x, y);
+        continue;
+      }
+      Corners &at = plain[k];
+      at.xy[2 * at.n] = x;
+      at.xy[2 * at.n + 1] = y;
+      at.n++;
     }
+    for (int k = PIECE_RUBBLE; k <= PIECE_PLAYER; k++)
+      if (plain[k].n > 0)
+        sprite_draw_cells(kSpriteOf[k], plain[k].xy, plain[k].n, &drawing.cur_clip, drawing.col[kColourOf[k]]);
   }
 }
 
@@ -442,9 +462,9 @@ void draw_piece(short code, short x, short y) {
     sh = static_cast<short>(geometry.ch / geometry.zoom);
   };
   switch (code) {
-    case PIECE_RUBBLE: sprite_draw(SPRITE_RUBBLE, x, y, &drawing.cur_clip, drawing.col[2]); break;
-    case PIECE_ZYROK: sprite_draw(SPRITE_ZYROK, x, y, &drawing.cur_clip, drawing.col[0]); break;
-    case PIECE_PLAYER: sprite_draw(SPRITE_PLAYER, x, y, &drawing.cur_clip, drawing.col[1]); break;
+    case PIECE_RUBBLE:
+    case PIECE_ZYROK:
+    case PIECE_PLAYER: sprite_draw(kSpriteOf[code], x, y, &drawing.cur_clip, drawing.col[kColourOf[code]]); break;
     case PIECE_CAUGHT:
       sprite_draw(SPRITE_PLAYER, x, y, &drawing.cur_clip, drawing.col[1]);
       at_cell();

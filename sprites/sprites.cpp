@@ -85,34 +85,37 @@ void scale(const sprite_pattern &p, short w, short h, sprite_raster &r) {
   }
 }
 
+// The description of r for a raster copy.
+MFDB described(const sprite_raster &r) {
+  MFDB m{};
+  m.fd_addr = r.data;
+  m.fd_w = static_cast<short>(r.wdwidth * 16);
+  m.fd_h = r.h;
+  m.fd_wdwidth = static_cast<short>(r.wdwidth);
+  m.fd_stand = 0;
+  m.fd_nplanes = 1;
+  return m;
+}
+
+// One copy of r (described by src) with its corner at (x, y), cut to clip.
+void copy_cut(const sprite_raster &r, const MFDB &src, int x, int y, const GRECT &clip, short mode,
+              const short colours[2]) {
+  const int x1 = std::max<int>(x, clip.g_x), y1 = std::max<int>(y, clip.g_y);
+  const int x2 = std::min(x + r.w, clip.g_x + clip.g_w), y2 = std::min(y + r.h, clip.g_y + clip.g_h);
+  if (x2 <= x1 || y2 <= y1) return;
+  const int sx = x1 - x, sy = y1 - y;
+  const short pxy[8] = {static_cast<short>(sx),      static_cast<short>(sy),
+                        static_cast<short>(sx + x2 - x1 - 1), static_cast<short>(sy + y2 - y1 - 1),
+                        static_cast<short>(x1),      static_cast<short>(y1),
+                        static_cast<short>(x2 - 1),  static_cast<short>(y2 - 1)};
+  const MFDB screen{};
+  vrt_cpyfm(vh, mode, pxy, &src, &screen, colours);
+}
+
 void blit(const sprite_raster &r, short x, short y, const GRECT *clip, short colour, short mode) {
   if (r.data == nullptr) return;
-  const short x1 = std::max(x, clip->g_x);
-  const short y1 = std::max(y, clip->g_y);
-  const short x2 = static_cast<short>(std::min(x + r.w, clip->g_x + clip->g_w));
-  const short y2 = static_cast<short>(std::min(y + r.h, clip->g_y + clip->g_h));
-  const short w = static_cast<short>(x2 - x1);
-  const short h = static_cast<short>(y2 - y1);
-  if (w < 1 || h < 1) return;
-  const short sx = static_cast<short>(x1 - x), sy = static_cast<short>(y1 - y);
-  const short pxy[8] = {sx,
-                        sy,
-                        static_cast<short>(sx + w - 1),
-                        static_cast<short>(sy + h - 1),
-                        x1,
-                        y1,
-                        static_cast<short>(x2 - 1),
-                        static_cast<short>(y2 - 1)};
-  MFDB src{};
-  src.fd_addr = r.data;
-  src.fd_w = static_cast<short>(r.wdwidth * 16);
-  src.fd_h = r.h;
-  src.fd_wdwidth = static_cast<short>(r.wdwidth);
-  src.fd_stand = 0;
-  src.fd_nplanes = 1;
-  MFDB dst{};
   const short colours[2] = {colour, 0};
-  vrt_cpyfm(vh, mode, pxy, &src, &dst, colours);
+  copy_cut(r, described(r), x, y, *clip, mode, colours);
 }
 
 // Top-left corner of the raster centred in the cell at (x, y).
@@ -156,9 +159,19 @@ void sprite_cell_size(short cell_w, short cell_h) {
 void sprite_zoom(short zoom) { zoomed = zoom > 1 ? 1 : 0; }
 
 void sprite_draw(short index, short x, short y, const GRECT *clip, short colour) {
+  const short xy[2] = {x, y};
+  sprite_draw_cells(index, xy, 1, clip, colour);
+}
+
+void sprite_draw_cells(short index, const short *xy, int n, const GRECT *clip, short colour) {
+  if (index < 0 || index > 2) return;
   const sprite_raster &r = cells[zoomed][index];
-  centred(r, x, y);
-  blit(r, x, y, clip, colour, MD_TRANS);
+  if (r.data == nullptr) return;
+  // What every copy shares is made once.
+  const MFDB src = described(r);
+  const short colours[2] = {colour, 0};
+  const int dx = (cells_w[zoomed] - r.w) / 2, dy = (cells_h[zoomed] - r.h) / 2;
+  for (int i = 0; i < n; i++) copy_cut(r, src, xy[2 * i] + dx, xy[2 * i + 1] + dy, *clip, MD_TRANS, colours);
 }
 
 void sprite_xor(short index, short x, short y, const GRECT *clip) {

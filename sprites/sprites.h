@@ -22,6 +22,9 @@ void sprite_cell_size(short cell_w, short cell_h);
 void sprite_zoom(short zoom);  // zoom > 1 selects the double size
 // Centred in the cell at (x, y); transparent in colour, or XOR in colour 1.
 void sprite_draw(short index, short x, short y, const GRECT *clip, short colour);
+// sprite_draw in each of the n cells whose corners are (xy[2i], xy[2i + 1]):
+// one piece in one colour many times, its copies' set-up made once.
+void sprite_draw_cells(short index, const short *xy, int n, const GRECT *clip, short colour);
 void sprite_xor(short index, short x, short y, const GRECT *clip);
 // Adds the bits of piece index, centred in the cell whose corner is (x, y)
 // of a one-plane raster (wdwidth words a row, h rows, the first pixel in

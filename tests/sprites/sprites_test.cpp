@@ -182,6 +182,39 @@ TEST_F(Sprites, HalfCoveredSpriteIsDrawnOnlyInsideTheClip) {
     for (int x = 0; x < W; x++) ASSERT_EQ(pen(x, y), 0) << x << "," << y;
 }
 
+// One call draws a piece in each listed cell, each copy cut to the clip as
+// a single piece's is; cells outside the clip or the screen draw nothing.
+TEST_F(Sprites, DrawCellsDrawsThePieceInEveryCellWithinTheClip) {
+  build(278, 278);
+  sprite_zoom(2);
+  // Zyrok at zoom 2: 14 x 20 in a 28 x 28 cell, its corner 7, 4 into it.
+  const short xy[] = {20, 30, 48, 30, 200, 100, 214, 300, 630, 390, -20, 30};
+  const GRECT clip{30, 20, 300, 300};  // cuts the first cell, holds the second and the third
+  for (int n : {0, 1, 6}) {
+    SCOPED_TRACE(testing::Message() << n << " cells");
+    clear(0);
+    sprite_draw_cells(SPRITE_ZYROK, xy, n, &clip, 5);
+    int drawn = 0;
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) {
+        bool expect = false;
+        for (int i = 0; i < n; i++) {
+          const int x0 = xy[2 * i] + 7, y0 = xy[2 * i + 1] + 4;
+          expect = expect || (x >= x0 && x < x0 + 14 && y >= y0 && y < y0 + 20 && sample(0, 14, 20, x - x0, y - y0));
+        }
+        expect = expect && x >= clip.g_x && x < clip.g_x + clip.g_w && y >= clip.g_y && y < clip.g_y + clip.g_h;
+        ASSERT_EQ(pen(x, y), expect ? 5 : 0) << x << "," << y;
+        drawn += expect;
+      }
+    EXPECT_EQ(drawn > 0, n > 0);
+  }
+  // A piece that does not exist draws nothing.
+  clear(0);
+  sprite_draw_cells(3, xy, 1, &screen, 5);
+  sprite_draw_cells(-1, xy, 1, &screen, 5);
+  EXPECT_EQ(wrong_pixels(SPRITE_ZYROK, 0, 0, 0, 0, 5), 0);
+}
+
 // A piece stamped into a raster adds exactly its sampled bits, centred in
 // the cell, to what the raster held: at every place within a word, and cut
 // by each of the raster's four edges.
