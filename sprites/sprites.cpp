@@ -10,9 +10,11 @@
 #include "sprites/sprites.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -196,6 +198,18 @@ void sprite_stamp(short index, short x, short y, uint16_t *raster, short wdwidth
     const bool left = at >= 0 && at < wdwidth, right = at + 1 >= 0 && at + 1 < wdwidth;
     const uint16_t *bits = data + static_cast<std::ptrdiff_t>(i0) * words + k;
     uint16_t *row = raster + static_cast<std::ptrdiff_t>(y + i0) * wdwidth;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (left && right) {
+        // The two words as one little-endian value: word at in its low half.
+        for (int i = i0; i < i1; i++, row += wdwidth, bits += words) {
+          uint32_t pair;
+          std::memcpy(&pair, row + at, sizeof pair);
+          pair |= std::rotl(static_cast<uint32_t>(*bits) << (16 - o), 16);
+          std::memcpy(row + at, &pair, sizeof pair);
+        }
+        continue;
+      }
+    }
     for (int i = i0; i < i1; i++, row += wdwidth, bits += words) {
       const uint32_t both = static_cast<uint32_t>(*bits) << (16 - o);
       if (left) row[at] = static_cast<uint16_t>(row[at] | both >> 16);
