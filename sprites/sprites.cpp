@@ -106,10 +106,9 @@ void copy_cut(const sprite_raster &r, const MFDB &src, int x, int y, const GRECT
   const int x2 = std::min(x + r.w, clip.g_x + clip.g_w), y2 = std::min(y + r.h, clip.g_y + clip.g_h);
   if (x2 <= x1 || y2 <= y1) return;
   const int sx = x1 - x, sy = y1 - y;
-  const short pxy[8] = {static_cast<short>(sx),      static_cast<short>(sy),
-                        static_cast<short>(sx + x2 - x1 - 1), static_cast<short>(sy + y2 - y1 - 1),
-                        static_cast<short>(x1),      static_cast<short>(y1),
-                        static_cast<short>(x2 - 1),  static_cast<short>(y2 - 1)};
+  const short pxy[8] = {static_cast<short>(sx), static_cast<short>(sy), static_cast<short>(sx + x2 - x1 - 1),
+                        static_cast<short>(sy + y2 - y1 - 1), static_cast<short>(x1), static_cast<short>(y1),
+                        static_cast<short>(x2 - 1), static_cast<short>(y2 - 1)};
   const MFDB screen{};
   vrt_cpyfm(vh, mode, pxy, &src, &screen, colours);
 }
