@@ -171,7 +171,8 @@ void sprite_draw_cells(short index, const short *xy, int n, const GRECT *clip, s
   // What every copy shares is made once.
   const MFDB src = described(r);
   const short colours[2] = {colour, 0};
-  const int dx = (cells_w[zoomed] - r.w) / 2, dy = (cells_h[zoomed] - r.h) / 2;
+  short dx = 0, dy = 0;
+  centred(r, dx, dy);
   for (int i = 0; i < n; i++) copy_cut(r, src, xy[2 * i] + dx, xy[2 * i + 1] + dy, *clip, MD_TRANS, colours);
 }
 
