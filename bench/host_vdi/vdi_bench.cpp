@@ -147,18 +147,21 @@ void BM_NarrowFill(benchmark::State &state) {
 BENCHMARK(BM_NarrowFill);
 
 // A replace-mode copy of a one-plane raster as large as the board at double
-// size, at the board's place, 28 rows a call (arg 1) or all in one (arg 0).
+// size, at the board's place, 28 rows a call (first argument 1) or all in
+// one (0); from the raster's first column, or from its column 5 (second
+// argument), whose rows start inside a word.
 void BM_CpyfmBoard(benchmark::State &state) {
   short vh = open_screen(host::Display::Headless, 1024, 768, 8);
-  static uint16_t data[560 * 53];
-  for (int i = 0; i < 560 * 53; ++i) data[i] = static_cast<uint16_t>(0x9E37 * (i + 1));
-  MFDB src{data, 848, 560, 53, 0, 1, 0, 0, 0};
+  static uint16_t data[560 * 54];
+  for (int i = 0; i < 560 * 54; ++i) data[i] = static_cast<uint16_t>(0x9E37 * (i + 1));
+  MFDB src{data, 864, 560, 54, 0, 1, 0, 0, 0};
   MFDB screen{};
   short colours[2] = {9, 0};
   const int band = state.range(0) ? 28 : 560;
+  const auto sx = static_cast<short>(state.range(1));
   for (auto _ : state) {
     for (int y = 0; y < 560; y += band) {
-      short pxy[8] = {0, static_cast<short>(y), 839, static_cast<short>(y + band - 1), kBoardX,
+      short pxy[8] = {sx, static_cast<short>(y), static_cast<short>(sx + 839), static_cast<short>(y + band - 1), kBoardX,
                       static_cast<short>(kBoardY + y), kBoardX + 839, static_cast<short>(kBoardY + y + band - 1)};
       vrt_cpyfm(vh, MD_REPLACE, pxy, &src, &screen, colours);
     }
@@ -166,7 +169,7 @@ void BM_CpyfmBoard(benchmark::State &state) {
   }
   host::shutdown();
 }
-BENCHMARK(BM_CpyfmBoard)->Arg(0)->Arg(1);
+BENCHMARK(BM_CpyfmBoard)->Args({0, 0})->Args({1, 0})->Args({0, 5});
 
 // A neighbour mark's parts, solid and inside the clip: its line of one
 // segment (argument 2) or three (4), a few pixels long, or its head, a

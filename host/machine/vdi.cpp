@@ -906,11 +906,13 @@ HOST_AVX512 inline void put64(uint8_t *p, __mmask64 k, __m512i f, __m512i b) {
 // a step: the mask picks fg or bg (MD_REPLACE) or stores fg alone
 // (MD_TRANS). A step's 64 bits are four source words as they lie in memory
 // when its first pixel starts a word (one load, each mask bit picked from
-// it), else made by mask64. A row's last pixels are, in the replace mode,
-// its last 64 pixels once more, as a plain store over the last step's (a
-// masked store that starts a line of the screen costs more); in the
-// transparent mode a masked store, which leaves the bytes past the span as
-// they are.
+// it), else the five words it touches: two plain loads of four, moved by
+// the first pixel's place in its word (a whole step's fifth word holds its
+// last pixels, so neither load reads past the copy's source). A row's last
+// pixels are, in the replace mode, its last 64 pixels once more, as a plain
+// store over the last step's (a masked store that starts a line of the
+// screen costs more); in the transparent mode a masked store, which leaves
+// the bytes past the span as they are; both from mask64.
 template <int Mode>
 HOST_AVX512 void rows64(uint8_t *d, size_t stride, const uint16_t *row, int wdwidth, int x, int w, int h,
                         uint8_t fg, uint8_t bg) {
@@ -918,6 +920,7 @@ HOST_AVX512 void rows64(uint8_t *d, size_t stride, const uint16_t *row, int wdwi
   const __m512i f = _mm512_set1_epi8(static_cast<char>(fg)), b = _mm512_set1_epi8(static_cast<char>(bg));
   const int whole = w & ~63;
   const __mmask64 last = (uint64_t{1} << (w & 63)) - 1;
+  const __m128i shift = _mm_set1_epi16(static_cast<short>(x & 15));
   for (int r = 0; r < h; ++r, d += stride, row += wdwidth) {
     int i = 0;
     if ((x & 15) == 0)
@@ -927,7 +930,11 @@ HOST_AVX512 void rows64(uint8_t *d, size_t stride, const uint16_t *row, int wdwi
         put64<Mode>(d + i, _mm512_bitshuffle_epi64_mask(_mm512_set1_epi64(v), pick), f, b);
       }
     else
-      for (; i < whole; i += 64) put64<Mode>(d + i, mask64(row, x + i, 64), f, b);
+      for (const uint16_t *at = row + (x >> 4); i < whole; i += 64, at += 4) {
+        const __m128i bits = _mm_shldv_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at + 1)), shift);
+        put64<Mode>(d + i, _mm512_bitshuffle_epi64_mask(_mm512_maskz_broadcastq_epi64(0xFF, bits), pick), f, b);
+      }
     if (i == w) continue;
     if constexpr (Mode == MD_REPLACE) put64<Mode>(d + w - 64, mask64(row, x + w - 64, 64), f, b);
     else _mm512_mask_storeu_epi8(d + i, mask64(row, x + i, w - i) & last, f);
