@@ -160,7 +160,7 @@ DamageWatcher damage_watcher = nullptr;
 void watch_damage(DamageWatcher watcher) { damage_watcher = watcher; }
 
 int take_damage(Rect *out, int max) {
-  int n = std::min(max, s.ndamage);
+  int n = std::min({max, s.ndamage, kDamage});
   std::copy(s.damage, s.damage + n, out);
   if (n < s.ndamage) {  // the caller has less room: hand over one bounding box
     Rect all = s.damage[0];
