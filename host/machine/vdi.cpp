@@ -415,6 +415,11 @@ void copy_short(uint8_t *d, const uint8_t *s, int n) {
     for (int i = 0; i < n; ++i) d[i] = s[i];
 }
 
+#ifdef HOST_WIDE_COPIES
+int copy_step();
+void repeat64(uint8_t *p, const uint8_t *block, int n);
+#endif
+
 // Rows y0..y1 of a one-plane pattern fill over the span x0..x1; row holds
 // the pixels of row y0. A span of whole 64-pixel blocks uses the mask
 // arrays of the pattern's 16 rows, made once, at their first use; in the
@@ -425,6 +430,9 @@ void pattern_rows(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1, c
   const uint8_t pen = static_cast<uint8_t>(f.pen);
   alignas(16) uint8_t m[16][64];
   unsigned made = 0;
+#ifdef HOST_WIDE_COPIES
+  const bool wide = Mode == MD_REPLACE && copy_step() == 64;
+#endif
   for (int y = y0; y <= y1; ++y, row += stride) {
     uint8_t *p = row + x0;
     const int r = y & 15;
@@ -442,12 +450,19 @@ void pattern_rows(uint8_t *row, size_t stride, int y0, int y1, int x0, int x1, c
     const uint64_t pb = pattern_bits(bits, x0);
     if constexpr (Mode == MD_REPLACE) {
       // The row does not depend on the screen: 64 pixels of it, made once
-      // per pattern row, copied along the span.
+      // per pattern row, copied along the span (by repeat64 on processors
+      // whose copies take 64 pixels a step).
       if (!(made >> r & 1)) {
         spread(pb, 64, m[r]);
         for (uint8_t &v : m[r]) v &= pen;
         made |= 1u << r;
       }
+#ifdef HOST_WIDE_COPIES
+      if (wide) {
+        repeat64(p, m[r], n);
+        continue;
+      }
+#endif
       int i = 0;
       for (; i + 64 <= n; i += 64) std::memcpy(p + i, m[r], 64);
       copy_short(p + i, m[r], n - i);
@@ -872,6 +887,15 @@ int copy_step() {
 }
 
 #define HOST_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx512bitalg")))
+
+// n bytes from p on, the 64 bytes of block over and over, a 64-byte store
+// a step (the code for other processors copies 16 bytes a store).
+HOST_AVX512 void repeat64(uint8_t *p, const uint8_t *block, int n) {
+  const __m512i v = _mm512_loadu_si512(block);
+  int i = 0;
+  for (; i + 64 <= n; i += 64) _mm512_storeu_si512(p + i, v);
+  copy_short(p + i, block, n - i);
+}
 
 // For the bit shuffle that makes a mask of 64 pixels from four words as
 // they lie in memory: mask bit i takes bit 16 (i / 16) + 15 - i % 16 (the
