@@ -81,11 +81,14 @@ class VdiFill : public HeadlessScreen<W, H> {
 
 TEST_P(VdiFill, UserPatternAtEveryPhaseAndWidthInEveryMode) {
   // The last places put the narrow boxes against the screen's right edge.
+  // Each box twice: with 64-pixel steps the replace mode's rows are stored
+  // 64 bytes at a time, with 16-pixel steps by the other processors' code.
   const int xs[] = {0, 1, 7, 8, 15, 17, 63, 65, W - 16, W - 9};
   const int widths[] = {1, 2, 7, 8, 9, 16, 17, 64, 65, 129};
   const int heights[] = {1, 2, 19};
   const int pen = pens > 2 ? pens - 2 : 1;
-  for (const Pattern &pat : kPatterns) {
+  for (int step : {64, 16}) for (const Pattern &pat : kPatterns) {
+    host::vdi_copy_step(step);
     user_pattern(pat, pen);
     for (int mode : kModes) {
       vswr_mode(vh, static_cast<short>(mode));
@@ -102,11 +105,16 @@ TEST_P(VdiFill, UserPatternAtEveryPhaseAndWidthInEveryMode) {
               if (x < x0 || x > x1 || y < y0 || y > y1) return was(x, y);
               return by_rule(mode, was(x, y), pat.rows[y & 15] >> (15 - (x & 15)) & 1, pen);
             }, std::string(pat.name) + " mode " + std::to_string(mode) + " box " + std::to_string(x0) +
-                   "+" + std::to_string(w) + " x " + std::to_string(h));
-            if (HasFailure()) return;
+                   "+" + std::to_string(w) + " x " + std::to_string(h) + ", steps of up to " +
+                   std::to_string(step));
+            if (HasFailure()) {
+              host::vdi_copy_step(64);
+              return;
+            }
           }
     }
   }
+  host::vdi_copy_step(64);
 }
 
 TEST_P(VdiFill, StandardPatternsAreAlignedToTheScreen) {
