@@ -1026,7 +1026,9 @@ __attribute__((target("avx2"))) void short_rows(uint8_t *d, size_t stride, const
 // short_rows with a mask register: a row's 16 bits become the mask's bits
 // in pixel order by one bit shuffle, and the pen goes through it in one
 // masked store (the replace mode's bg too, within the span), with no read
-// of the screen.
+// of the screen. A raster one word wide (a piece) holds four rows in four
+// words side by side: one load and one shuffle of 64 bits make four rows'
+// masks, each row's store taking the next 16.
 template <int Mode>
 HOST_AVX512 void short_rows_masked(uint8_t *d, size_t stride, const uint16_t *row, int wdwidth, int x,
                                    int w, int h, uint8_t fg, uint8_t bg) {
@@ -1037,7 +1039,24 @@ HOST_AVX512 void short_rows_masked(uint8_t *d, size_t stride, const uint16_t *ro
   const __mmask16 inside = static_cast<__mmask16>((1u << w) - 1);
   const ShortBits bits(x, w);
   row += x >> 4;
-  for (int r = 0; r < h; ++r, d += stride, row += wdwidth) {
+  int r = 0;
+  if (wdwidth == 1 && !bits.two) {
+    // Each word moved by x's place in it, so that pixel x is its bit 15;
+    // the span's w pixels of each row kept.
+    const __m512i four = in_word_order();
+    const __m128i shift = _mm_cvtsi32_si128(bits.o);
+    const uint64_t keep = inside * uint64_t{0x0001000100010001};
+    for (; r + 4 <= h; r += 4, row += 4) {
+      const __m128i words = _mm_sll_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row)), shift);
+      const uint64_t m = _mm512_bitshuffle_epi64_mask(_mm512_maskz_broadcastq_epi64(0xFF, words), four) & keep;
+      for (int j = 0; j < 64; j += 16, d += stride) {
+        const auto mj = static_cast<__mmask16>(m >> j);
+        if constexpr (Mode == MD_TRANS) _mm_mask_storeu_epi8(d, mj, f);
+        else _mm_mask_storeu_epi8(d, inside, _mm_mask_blend_epi8(mj, b, f));
+      }
+    }
+  }
+  for (; r < h; ++r, d += stride, row += wdwidth) {
     const __mmask16 m = _mm_bitshuffle_epi64_mask(_mm_set1_epi64x(static_cast<long long>(bits(row))), pick);
     if constexpr (Mode == MD_TRANS) _mm_mask_storeu_epi8(d, m, f);
     else _mm_mask_storeu_epi8(d, inside, _mm_mask_blend_epi8(m, b, f));

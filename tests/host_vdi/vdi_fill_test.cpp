@@ -231,6 +231,42 @@ TEST_P(VdiFill, OnePlaneCopiesAtEveryOffsetAndWidth) {
           }
 }
 
+TEST_P(VdiFill, OneWordRasterCopiesEveryRowOfAPiece) {
+  // A piece's shape: one word a row, 11 rows, each row's bits its own.
+  // Copies of every height about a multiple of four rows, from the top or
+  // from a row inside (a piece cut by the clip), at each place in the word.
+  constexpr int kRows = 11;
+  uint16_t data[kRows];
+  for (int i = 0; i < kRows; ++i) data[i] = static_cast<uint16_t>(0xB5C3 * (i + 3) ^ (0x4E21 >> i));
+  MFDB src{data, 16, kRows, 1, 0, 1, 0, 0, 0};
+  MFDB screen{};
+  const short fg = static_cast<short>(pens > 2 ? pens - 1 : 1), bg = static_cast<short>(pens > 2 ? 2 : 0);
+  short colours[2] = {fg, bg};
+  for (int step : {64, 16})
+    for (int mode : kModes)
+      for (int sy : {0, 1, 3})
+        for (int h = 1; sy + h <= kRows; ++h)
+          for (int sx : {0, 2, 9})
+            for (int w : {1, 7, 16 - sx}) {
+              host::vdi_copy_step(step);
+              scatter();
+              const int dx = 37, dy = 9;
+              short pxy[8] = {static_cast<short>(sx), static_cast<short>(sy), static_cast<short>(sx + w - 1),
+                              static_cast<short>(sy + h - 1), dx, dy, static_cast<short>(dx + w - 1),
+                              static_cast<short>(dy + h - 1)};
+              vrt_cpyfm(vh, static_cast<short>(mode), pxy, &src, &screen, colours);
+              expect_rows(0, H - 1, [&](int x, int y) {
+                if (x < dx || x >= dx + w || y < dy || y >= dy + h) return was(x, y);
+                bool bit = data[sy + y - dy] >> (15 - (sx + x - dx)) & 1;
+                return by_rule(mode, was(x, y), bit, fg, bg);
+              }, "mode " + std::to_string(mode) + " rows " + std::to_string(sy) + ".." +
+                     std::to_string(sy + h - 1) + " from " + std::to_string(sx) + " width " + std::to_string(w) +
+                     ", steps of up to " + std::to_string(step));
+              host::vdi_copy_step(64);
+              if (HasFailure()) return;
+            }
+}
+
 TEST_P(VdiFill, ClippedLevelAndUprightLinesKeepTheirStyle) {
   // LONGDASH (0xFFF0) makes twelve points on, four off, counted from the
   // first point of the polyline and on across its segments, whatever the
