@@ -11,6 +11,7 @@
 // a drawing pass whose caller holds the screen lock, has hidden the pointer
 // and has set the replace mode, the perimeter off and solid lines.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -350,9 +351,16 @@ void draw_board(const GRECT &b) {
       int n = 0;
     } plain[PIECE_PLAYER + 1];
     const auto y = static_cast<short>(gy + r * geometry.ch);
-    for (int c = c0; c <= c1; c++) {
+    // The row's cells that hold something, one bit each, found with no
+    // branch on the cells (the pieces lie at random, so such a branch is
+    // often mispredicted), then visited in order.
+    static_assert(GAME_W <= 32, "a row's cells are the bits of one word");
+    uint32_t held = 0;
+    for (int c = c0; c <= c1; c++) held |= uint32_t{codes[r][c] != 0} << c;
+    for (; held != 0; held &= held - 1) {
+      const int c = std::countr_zero(held);
       const signed char k = codes[r][c];
-      if (k == 0 || in.code[k]) continue;
+      if (in.code[k]) continue;
       const auto x = static_cast<short>(gx + c * geometry.cw);
       if (k > PIECE_PLAYER) {
         draw_piece(k, x, y);
