@@ -905,6 +905,13 @@ HOST_AVX512 inline __m512i in_word_order() {
                           0x1011121314151617, 0x18191A1B1C1D1E1F, 0x0001020304050607, 0x08090A0B0C0D0E0F);
 }
 
+// The mask of the 64 pixels in the low four words of bits, as they lie in
+// memory (pick is in_word_order()). The broadcast is zero-masked: GCC warns
+// of an uninitialized value inside the unmasked one.
+HOST_AVX512 inline __mmask64 four_words_mask(__m128i bits, __m512i pick) {
+  return _mm512_bitshuffle_epi64_mask(_mm512_maskz_broadcastq_epi64(0xFF, bits), pick);
+}
+
 // The mask of n (1 to 64) pixels of a one-plane row from pixel x on, as a
 // mask register's bits (pixel x in bit 0), reading only the words the
 // pixels lie in: their words moved by x's place in its word (one double
@@ -916,7 +923,7 @@ HOST_AVX512 inline __mmask64 mask64(const uint16_t *row, int x, int n) {
   const __m128i here = _mm_maskz_loadu_epi16(static_cast<__mmask8>((1u << std::min(words, 4)) - 1), at);
   const __m128i next = _mm_maskz_loadu_epi16(static_cast<__mmask8>((1u << (words - 1)) - 1), at + 1);
   const __m128i bits = _mm_shldv_epi16(here, next, _mm_set1_epi16(static_cast<short>(o)));
-  return _mm512_bitshuffle_epi64_mask(_mm512_maskz_broadcastq_epi64(0xFF, bits), pick);
+  return four_words_mask(bits, pick);
 }
 
 // 64 pixels through the mask k in one of the two modes.
@@ -957,7 +964,7 @@ HOST_AVX512 void rows64(uint8_t *d, size_t stride, const uint16_t *row, int wdwi
       for (const uint16_t *at = row + (x >> 4); i < whole; i += 64, at += 4) {
         const __m128i bits = _mm_shldv_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)),
                                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at + 1)), shift);
-        put64<Mode>(d + i, _mm512_bitshuffle_epi64_mask(_mm512_maskz_broadcastq_epi64(0xFF, bits), pick), f, b);
+        put64<Mode>(d + i, four_words_mask(bits, pick), f, b);
       }
     if (i == w) continue;
     if constexpr (Mode == MD_REPLACE) put64<Mode>(d + w - 64, mask64(row, x + w - 64, 64), f, b);
@@ -1048,7 +1055,7 @@ HOST_AVX512 void short_rows_masked(uint8_t *d, size_t stride, const uint16_t *ro
     const uint64_t keep = inside * uint64_t{0x0001000100010001};
     for (; r + 4 <= h; r += 4, row += 4) {
       const __m128i words = _mm_sll_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row)), shift);
-      const uint64_t m = _mm512_bitshuffle_epi64_mask(_mm512_maskz_broadcastq_epi64(0xFF, words), four) & keep;
+      const uint64_t m = four_words_mask(words, four) & keep;
       for (int j = 0; j < 64; j += 16, d += stride) {
         const auto mj = static_cast<__mmask16>(m >> j);
         if constexpr (Mode == MD_TRANS) _mm_mask_storeu_epi8(d, mj, f);
