@@ -353,7 +353,7 @@ void draw_board(const GRECT &b) {
     const auto y = static_cast<short>(gy + r * geometry.ch);
     // The row's cells that hold something, one bit each, found with no
     // branch on the cells (the pieces lie at random, so such a branch is
-    // often mispredicted), then visited in order.
+    // hard to predict), then visited in order.
     static_assert(GAME_W <= 32, "a row's cells are the bits of one word");
     uint32_t held = 0;
     for (int c = c0; c <= c1; c++) held |= uint32_t{codes[r][c] != 0} << c;
