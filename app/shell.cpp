@@ -200,6 +200,9 @@ void event_loop() {
     if (ev & MU_MESAG) {
       if (!message_wdial(msg)) do_message(msg);
     }
+    // Asked to end: a key or a click of the same pass opens nothing more (a
+    // menu or an alert would wait for input that no longer comes).
+    if (session.quit) break;
     if (ev & MU_KEYBD) {
       if (!key_wdial(key, kstate) && window.win >= 0) {
         short title, item;

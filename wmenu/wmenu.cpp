@@ -405,6 +405,31 @@ Step menu_key(PULLDOWN *pd, short key, short kstate) {
   return Step::Stay;
 }
 
+// Messages that come while the menu is open wait here, in their order,
+// for the program: they go back to its queue once the menu has closed.
+struct Held {
+  short msg[kMaxHeld][8];
+  int n = 0;
+  // Keeps one; true when the menu must close at once, without a choice: the
+  // system's end (AP_TERM), the loss of the windows (AC_CLOSE), a full store.
+  bool keep(const short m[8]) {
+    std::memcpy(msg[n++], m, sizeof msg[0]);
+    return m[0] == AP_TERM || m[0] == AC_CLOSE || n == kMaxHeld;
+  }
+};
+
+// Waits for the held button's release, keeping the messages that come
+// meanwhile; false when one of them closes the menu first.
+bool wait_release(Held *held) {
+  for (;;) {
+    short msg[8], x, y, buttons, kstate, key, clicks;
+    const short ev = mt_evnt_multi(MU_BUTTON | MU_MESAG, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   msg, 0, &x, &y, &buttons, &kstate, &key, &clicks, aes_global);
+    if ((ev & MU_MESAG) && held->keep(msg)) return false;
+    if (ev & MU_BUTTON) return true;
+  }
+}
+
 // Runs one open menu until it closes; 1 with *title_out and *entry_out
 // written when an entry was chosen, 0 otherwise.
 short open_menu(WMENU *wm, short title, int by_key, short *title_out, short *entry_out) {
@@ -425,20 +450,12 @@ short open_menu(WMENU *wm, short title, int by_key, short *title_out, short *ent
   bool armed = !on_box(&pd, x, y);
   short chosen = -1;
   short msg[8];
-  // Messages that come while the menu is open wait here, in their order,
-  // for the program: they go back to its queue once the menu has closed.
-  // The system's end (AP_TERM), or the loss of the windows (AC_CLOSE),
-  // closes the menu at once, without a choice; so does a full store.
-  short held[kMaxHeld][8];
-  int nheld = 0;
+  Held held;
   for (bool done = false; !done;) {
     const short ev = mt_evnt_multi(MU_KEYBD | MU_BUTTON | MU_M1 | MU_MESAG, 1, 1, down ? 0 : 1, 1,
                                    x, y, 1, 1, 0, 0, 0, 0, 0, msg, 0, &x, &y, &buttons, &kstate,
                                    &key, &clicks, aes_global);
-    if (ev & MU_MESAG) {
-      std::memcpy(held[nheld++], msg, sizeof msg);
-      if (msg[0] == AP_TERM || msg[0] == AC_CLOSE || nheld == kMaxHeld) break;
-    }
+    if ((ev & MU_MESAG) && held.keep(msg)) break;
     if (ev & MU_M1) {
       const short t = title_outside_box(&pd, x, y);
       if (t >= 1) {
@@ -472,8 +489,9 @@ short open_menu(WMENU *wm, short title, int by_key, short *title_out, short *ent
     }
     const short t2 = title_outside_box(&pd, x, y);  // a press
     if (under >= 1 || t2 == pd.title || (t2 < 1 && under < 0)) {
-      mt_evnt_button(1, 1, 0, &x, &y, &buttons, &kstate, aes_global);
-      if (under >= 1) chosen = under;
+      // The menu closes on the release; until then messages are held as
+      // above, and a request to end closes it at once, without a choice.
+      if (wait_release(&held) && under >= 1) chosen = under;
       done = true;
     } else if (t2 >= 1) {
       switch_to(&pd, t2, 0);
@@ -484,7 +502,7 @@ short open_menu(WMENU *wm, short title, int by_key, short *title_out, short *ent
   close_box(&pd);
   mt_wind_update(END_MCTRL, aes_global);
   mt_wind_update(END_UPDATE, aes_global);
-  if (nheld > 0) mt_appl_write(gl_apid, static_cast<short>(16 * nheld), held, aes_global);
+  if (held.n > 0) mt_appl_write(gl_apid, static_cast<short>(16 * held.n), held.msg, aes_global);
   if (chosen < 1) return 0;
   *title_out = pd.title;
   *entry_out = chosen;

@@ -299,6 +299,7 @@ TEST(Window, AccessoryCloseAndOpen) {
 struct Pending {
   const char *name, *lines;
   const char *aes = "";  // GEMHOST_AES, empty for the default
+  const char *screen = "640x400x4";
 };
 const Pending kPending[] = {
     {"menu_by_click", "click 190 80\n"},  // pressed and released on Play: it stays open
@@ -308,6 +309,14 @@ const Pending kPending[] = {
     {"play", ""},
     // The desktop menu of a single-tasking AES, its title held with the button.
     {"desk_menu_held", "move 40 8\npress\n", "single"},
+    // A press in a menu opened by F10, held when the end comes: on an entry,
+    // on the open title, outside the box.
+    {"menu_press_held", "key 0x44\npress\n", "", "640x400x1"},
+    {"menu_press_on_title", "key 0x44\nmove 130 80\npress\n"},
+    {"menu_press_outside", "key 0x44\nmove 600 300\npress\n"},
+    // Keys typed into the open desktop menu, there when the end comes.
+    {"desk_menu_key", "move 30 1\nkey 0x62\n", "single", "640x400x1"},
+    {"desk_menu_clicked_key", "click 20 4\nwait 300\nkey 0x44\n", "single", "320x200x4"},
 };
 
 std::string pending_script(const Pending &p) {
@@ -324,7 +333,7 @@ TEST(Shutdown, ScriptEndWithAMenuAnAlertOrDuringPlay) {
     SCOPED_TRACE(p.name);
     const std::string script = dir + p.name + ".script";
     std::ofstream(script) << pending_script(p);
-    Game g = game(std::string("shutdown_") + p.name, "640x400x4", script, 497);
+    Game g = game(std::string("shutdown_") + p.name, p.screen, script, 497);
     if (*p.aes) g.env["GEMHOST_AES"] = p.aes;
     Result r = play(g);
     EXPECT_EQ(r.code, 0) << r.err;

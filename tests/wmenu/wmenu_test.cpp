@@ -595,6 +595,17 @@ TEST_F(WmenuTest, MessagesWhileOpenWaitAndAShutdownClosesTheMenu) {
        {20, 1234, 50}},
       {"AP_TERM, opened by a key", key('F', K_ALT) + "message 50 0 0 0 0 50 0 0\n", 0, {50}},
       {"AP_TERM, the button held on the title", file + "press\nmessage 50 0 0 0 0 50 0 0\n", 0, {50}},
+      // A press on an entry chooses it on the release; what comes meanwhile
+      // waits behind what came before, and an end closes the menu at once.
+      {"kept in order while the button is held on an entry",
+       file + "press\nrelease\nmessage 20 0 0 7 1 2 3 4\n" + at_entry(FILE_, F_OPEN) +
+           "press\nmessage 1234 5 6 7 8 9 10 11\nrelease\n",
+       1, {20, 1234}},
+      {"AP_TERM, the button held on an entry",
+       file + "press\nrelease\n" + at_entry(FILE_, F_OPEN) + "press\n" + two +
+           "message 50 0 0 0 0 50 0 0\n",
+       0, {20, 1234, 50}},
+      // Last: the system takes the window.
       {"AC_CLOSE", file + "press\nrelease\nmessage 41 0 0 -1 0 0 0 0\n", 0, {41}},
   };
   for (const Case &c : cases) {
