@@ -235,6 +235,12 @@ bool next_raw(RawEvent *e) {
 
 bool aes_post(const short msg[8]) { return aes::post(msg); }
 
+bool aes_post_first(const short msg[8]) {
+  aes::Msg m;
+  std::copy(msg, msg + 8, m.w);
+  return aes::s.messages.push_front(m);
+}
+
 }  // namespace host
 
 using namespace host;

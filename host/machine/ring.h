@@ -13,6 +13,14 @@ struct Ring {
     item[(head + count++) % N] = t;
     return true;
   }
+  // Puts t before every item queued, to be popped next.
+  bool push_front(const T &t) {
+    if (count == N) return false;
+    head = (head + N - 1) % N;
+    item[head] = t;
+    ++count;
+    return true;
+  }
   bool pop(T *t) {
     if (count == 0) return false;
     *t = item[head];

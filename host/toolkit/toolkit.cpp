@@ -746,7 +746,7 @@ short do_walert(short def_button, short undo_button, const char *alert, const ch
       } else if (msg[0] == AP_TERM || (msg[0] == AC_CLOSE && msg[3] == -1)) {
         // The system is ending the program, or has taken its windows (the
         // alert's among them): the alert gives the answer that changes
-        // nothing, and the program gets the message after it.
+        // nothing, and the program gets the message after it, in its place.
         std::copy(msg, msg + 8, again);
         term = true;
         chosen = fallback;
@@ -769,7 +769,9 @@ short do_walert(short def_button, short undo_button, const char *alert, const ch
   mt_wind_delete(h, aes_global);
   alert_tree[AL_BUTTON0 + chosen - 1].ob_state &= ~OS_SELECTED;
   alert_open = false;
-  if (term) host::aes_post(again);
+  // In its place: a message that came after it (the desktop menu's choice
+  // while the alert was open) must not act before the system's end.
+  if (term) host::aes_post_first(again);
   return chosen;
 }
 

@@ -368,6 +368,44 @@ TEST(Window, AccessoryCloseWithTheAboutDialogOpen) {
   }
 }
 
+// The system closes the accessory (AC_CLOSE) while the abandon alert is
+// open under the desktop menu, and About is chosen from that menu: the
+// alert gives the AC_CLOSE back ahead of the choice, so the about window
+// the choice opens is the program's to close (Return), and nothing of it is
+// left for the shut-down to trip over.
+TEST(Window, AccessoryCloseUnderTheDesktopMenuOverAnAlert) {
+  char tmpl[] = "/tmp/revazi_e2e_alert_close_XXXXXX";
+  const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+  const struct {
+    const char *screen;
+    int about_y;  // the About entry of the desktop menu
+  } screens[] = {{"320x200x4", 16}, {"640x400x1", 24}, {"1024x768x8", 24}};
+  for (const auto &sc : screens) {
+    SCOPED_TRACE(sc.screen);
+    const std::string script = dir + sc.screen + ".script";
+    std::ofstream(script) << "wait 100\nkey 0x06\nwait 100\nkey 0x31 0x0E 4\nwait 100\n"
+                             "dclick 30 1\nwait 100\nmessage 41 0 0 -1 0 0 0 0\nwait 50\n"
+                             "click 60 " << sc.about_y << "\nwait 100\nscreenshot 00_about.png\n"
+                             "key 0x1C 0x0D\nwait 100\nscreenshot 01_closed.png\n"
+                             "message 40 0 0 0 -1 0 0 0\nwait 100\n";
+    Game g = game(std::string("alert_ac_close_") + sc.screen, sc.screen, script);
+    g.env["GEMHOST_AES"] = "single";
+    Result r = play(g);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    Image about = shot(r, "00_about.png"), closed = shot(r, "01_closed.png");
+    EXPECT_TRUE(differ(about, closed)) << "Return closed the about window";
+    // Below the strip nothing but the desktop's pattern is left: its rows
+    // repeat every second row.
+    int broken = 0;
+    for (int y = closed.h / 10; y + 2 < closed.h; ++y)
+      for (int x = 0; x < closed.w; ++x) broken += closed.at(x, y) != closed.at(x, y + 2);
+    EXPECT_EQ(broken, 0)
+        << "a window was left on the desktop";
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Settings, SurviveARestartByteForByte) {
   Result first = play(game("colours", "640x400x4", "colours.script", 53));
   EXPECT_EQ(first.code, 0) << first.err;
