@@ -143,7 +143,7 @@ void read_inf() {
   char path[PATH_ROOM];
   if (!make_path(path, "")) return;
   sys_replace_cleanup(path);  // what a rewrite cut short left beside the file
-  std::FILE *f = std::fopen(path, "r");
+  std::FILE *f = sys_open_regular(path);  // a FIFO there never holds the start up
   if (f == nullptr) return;
   char line[80];
   while (std::fgets(line, sizeof line, f) != nullptr) read_line(line);

@@ -1,6 +1,8 @@
 // Services of the host system the program calls besides GEM.
 #pragma once
 
+#include <stdio.h>
+
 // clock() of <ctime> counts the system timer: 200 ticks a second since the
 // machine started. time() is the time of day in seconds.
 enum { CLOCK_TICKS_PER_SECOND = 200 };
@@ -26,7 +28,8 @@ KEYTAB *Keytbl(void *unshift, void *shift, void *capslock);
 // Replaces the whole contents of the file at path with size bytes of data,
 // so that after a crash or a power loss at any moment the file holds either
 // its old or its new contents. The bytes go to a temporary file beside it
-// (path with ".tmp" appended), which is synced to the disk and renamed over
+// (path with ".tmp" appended; where something not a file holds that name, a
+// name of its own beside it), which is synced to the disk and renamed over
 // the file; then the folder is synced. A symbolic link at path is followed:
 // its target is replaced, the link stays. An existing file keeps its mode;
 // one that may not be written (made read-only) or that is not a regular file
@@ -37,5 +40,11 @@ int sys_replace_file(const char *path, const void *data, unsigned long size);
 // Removes what an interrupted sys_replace_file of path left behind: its
 // temporary file.
 void sys_replace_cleanup(const char *path);
+
+// Opens the file at path for reading, as fopen(path, "r") does, but only a
+// regular file and never waiting: a FIFO, a device or a folder in its place
+// gives null at once, and the host says so on standard error. Null, without
+// a word, when there is no such file.
+FILE *sys_open_regular(const char *path);
 
 }  // extern "C"

@@ -62,6 +62,7 @@ struct State {
   uint16_t buttons = 0;
   bool swallow_release = false;  // the window manager took the press
   bool ac_close = false;         // an AC_CLOSE came: the windows go at the next chance
+  bool ending = false;           // the system has asked the program to end
 } s;
 
 // A message from outside. AC_CLOSE is the system's: before the program reads
@@ -82,6 +83,7 @@ void note(const RawEvent &e) {
 }
 
 void term() {
+  s.ending = true;
   short m[8] = {AP_TERM, 0, 0, 0, 0, AP_TERM, 0, 0};
   post(m);
 }
@@ -152,6 +154,7 @@ void settle_ac_close() {
 
 void events_reset() {
   s.ac_close = false;
+  s.ending = false;
   s.messages.clear();
   s.keys.clear();
   s.presses.clear();
@@ -234,6 +237,8 @@ bool next_raw(RawEvent *e) {
 }  // namespace aes
 
 bool aes_post(const short msg[8]) { return aes::post(msg); }
+
+bool aes_ending() { return aes::s.ending; }
 
 bool aes_post_first(const short msg[8]) {
   aes::Msg m;

@@ -32,6 +32,7 @@
 #include "host/aes/aes.h"
 #include "host/machine/host.h"
 #include "platform/gem.h"
+#include "platform/hostsys.h"
 
 namespace {
 
@@ -328,7 +329,7 @@ std::unique_ptr<Resource> build(std::unique_ptr<char[]> data, size_t size) {
 // Reads a whole file of at most the format's 65535 bytes into a buffer of
 // exactly its size; false when it cannot be opened or read.
 bool read_file(const std::string &path, std::unique_ptr<char[]> *out, size_t *size) {
-  FILE *f = std::fopen(path.c_str(), "rb");
+  FILE *f = sys_open_regular(path.c_str());  // never waits on a FIFO put in its place
   if (!f) return false;
   std::vector<char> buf(0x10000);
   size_t n = std::fread(buf.data(), 1, buf.size(), f);

@@ -9,13 +9,19 @@
 // respect is respected here too: a target that exists must be a regular
 // file that this process may open for writing, and the new file gets its
 // mode (and, where allowed, its owner). The temporary file is never opened
-// through a link: any earlier one is removed and the new one made exclusively.
+// through a link: any earlier one is removed and the new one made exclusively
+// (beside it under a name of its own when a folder holds the name).
+//
+// Also the program's reading of a file (sys_open_regular): opened without
+// waiting and kept only when it is a regular file, so that a FIFO or a
+// device in its place never holds the program up.
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -106,10 +112,23 @@ int sys_replace_file(const char *path, const void *data, unsigned long size) {
     if (probe < 0) return -1;
     close(probe);
   }
-  const std::string tmp = target + ".tmp";
+  std::string tmp = target + ".tmp";
   unlink(tmp.c_str());
   const mode_t mode = exists ? (old.st_mode & 07777) : 0666;  // new: as fopen makes it
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0 && errno == EEXIST) {
+    // The name is held by what is not ours to remove (a folder): the new
+    // contents take a name of their own beside it, made with the same mode.
+    tmp = target + ".tmp-XXXXXX";
+    fd = mkostemp(tmp.data(), O_CLOEXEC);
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fd >= 0 && !exists && fchmod(fd, mode & ~mask) != 0) {
+      close(fd);
+      unlink(tmp.c_str());
+      return -1;
+    }
+  }
   if (fd < 0) return -1;
   bool ok = write_all(fd, static_cast<const char *>(data), size);
   if (ok && exists) {
@@ -129,6 +148,26 @@ int sys_replace_file(const char *path, const void *data, unsigned long size) {
     return -1;
   }
   return sync_folder(folder_of(target)) ? 0 : -1;
+}
+
+FILE *sys_open_regular(const char *path) {
+  if (!path || !*path) return nullptr;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) std::fprintf(stderr, "gemhost: cannot read %s (%s)\n", path, std::strerror(errno));
+    return nullptr;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    std::fprintf(stderr, "gemhost: %s is not a regular file; it is not read\n", path);
+    return nullptr;
+  }
+  // A regular file never blocks; its reads wait as usual again.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE *f = fdopen(fd, "r");
+  if (!f) close(fd);
+  return f;
 }
 
 void sys_replace_cleanup(const char *path) {

@@ -16,6 +16,8 @@
 // file can overrun the tree; every drawing pass that the toolkit starts holds
 // the screen lock and hides the pointer.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -484,8 +486,16 @@ void init_app(const char *rsc) {
       path = name.find('/') != std::string::npos ? name : dir + name;
       if (name.find('/') == std::string::npos && !c.datadir.empty()) path += " and " + c.datadir + name;
     }
+    // Something that is not a file in the program's folder (a FIFO, a
+    // device, a folder) is named as such, not as missing.
+    struct stat st{};
+    const std::string own = name.find('/') != std::string::npos ? name : dir + name;
+    const bool special = !there && rsc && stat(own.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (special) path = own;
     std::fprintf(stderr, "gemhost: the resource file %s %s %s\n", rsc ? rsc : "(none)",
-                 there ? "is not a loadable resource file:" : "is missing: looked for",
+                 there     ? "is not a loadable resource file:"
+                 : special ? "is not a regular file:"
+                           : "is missing: looked for",
                  path.c_str());
     do_walert(1, 1, "[3][RSC nicht gefunden!|RSC not found!][Exit]", rsc ? rsc : "");
     exit_gem();
@@ -709,6 +719,15 @@ short do_walert(short def_button, short undo_button, const char *alert, const ch
   // Without a window to ask in, the answer is the one that changes nothing.
   short fallback = undo_button ? undo_button : def_button ? def_button : 1;
   if (alert_open || gl_apid < 0) return fallback;
+  if (host::aes_ending()) {
+    // The system is ending the program (a save failing on the way out):
+    // nobody is left to answer, so the text goes to standard error.
+    const host::AlertText t = host::alert_text(alert);
+    std::string text;
+    for (int i = 0; i < t.nlines; ++i) text += (i ? " " : "") + std::string(t.lines[i]);
+    std::fprintf(stderr, "gemhost: an alert while the program ends: %s\n", text.c_str());
+    return fallback;
+  }
 
   layout_alert(a, def_button);
   std::snprintf(alert_title, sizeof alert_title, "%s", title ? title : "");

@@ -2,6 +2,7 @@
 // settings file and the screenshots of each run. The screenshots stay in the
 // build folder (tests/e2e/shots/<case>/) to be looked at.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -70,6 +71,70 @@ TEST(Start, MissingResourceEndsWithTheToolkitsAlert) {
   EXPECT_NE(r.err.find("REVAZI.RSC is missing: looked for " + g.appdir + "REVAZI.RSC"),
             std::string::npos)
       << r.err;
+}
+
+// What is not a file where the program or the host reads one (a FIFO, a
+// device, a folder) is refused at once, with a message, and never waited
+// on; the settings' temporary name taken by a folder does not stop a save.
+TEST(Start, SpecialFilesAreRefusedWithoutWaiting) {
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/revazi_e2e_special_XXXXXX";
+  const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+  const std::string script = dir + "level.script";
+  std::ofstream(script) << "wait 100\ntype l\nwait 100\n";  // 100 points
+  const struct {
+    const char *what;
+    void (*plant)(const std::string &appdir, const std::string &dir);
+    bool script_is_fifo;
+    int code;
+    const char *said;  // on standard error
+  } cases[] = {
+      {"REVAZI.INF a FIFO", [](const std::string &a, const std::string &) { mkfifo((a + "REVAZI.INF").c_str(), 0644); },
+       false, 0, "REVAZI.INF is not a regular file; it is not read"},
+      {"REVAZI.INF a device",
+       [](const std::string &a, const std::string &) { fs::create_symlink("/dev/zero", a + "REVAZI.INF"); }, false, 0,
+       "REVAZI.INF is not a regular file; it is not read"},
+      {"REVAZI.INF a folder", [](const std::string &a, const std::string &) { fs::create_directory(a + "REVAZI.INF"); },
+       false, 0, "REVAZI.INF is not a regular file; it is not read"},
+      {"REVAZI.RSC a FIFO",
+       [](const std::string &a, const std::string &) {
+         fs::remove(a + "REVAZI.RSC");
+         mkfifo((a + "REVAZI.RSC").c_str(), 0644);
+       },
+       false, 255, "REVAZI.RSC is not a regular file"},
+      {"the script a FIFO", [](const std::string &, const std::string &d) { mkfifo((d + "fifo").c_str(), 0644); },
+       true, 2, "fifo is not a regular file"},
+      {"REVAZI.INF.tmp a folder",
+       [](const std::string &a, const std::string &) { fs::create_directories(a + "REVAZI.INF.tmp/kept"); }, false, 0,
+       ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Game g = game("special", "640x400x1", c.script_is_fifo ? dir + "fifo" : script, 497);
+    char app[] = "/tmp/revazi_e2e_special_app_XXXXXX";
+    g.appdir = std::string(mkdtemp(app)) + "/";
+    fs::copy_file(REVAZI_RSC, g.appdir + "REVAZI.RSC");
+    c.plant(g.appdir, dir);
+    Result r = play(g);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    if (c.code == 0 && !r.has_inf) {
+      // The score could not be kept, and the alert that says so went to
+      // standard error, nobody being left to answer it.
+      EXPECT_NE(r.err.find("an alert while the program ends: The settings file REVAZI.INF cannot"),
+                std::string::npos)
+          << r.err;
+    }
+    if (std::string(c.what) == "REVAZI.INF.tmp a folder") {
+      EXPECT_EQ(best_of(r.inf), 100) << r.inf;
+      EXPECT_TRUE(fs::is_directory(g.appdir + "REVAZI.INF.tmp/kept")) << "not ours to remove";
+      EXPECT_EQ(std::distance(fs::directory_iterator(g.appdir), fs::directory_iterator()), 3)
+          << "no temporary file left beside them";
+    }
+    fs::remove_all(g.appdir);
+    fs::remove(dir + "fifo");
+  }
+  fs::remove_all(dir);
 }
 
 namespace {

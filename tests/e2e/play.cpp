@@ -112,7 +112,8 @@ Result play(const Game &g) {
   }
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.err = slurp(errfile);
-  r.inf = slurp(r.appdir + "REVAZI.INF", &r.has_inf);
+  // Only a file is read back: a FIFO put there by a test would never open.
+  if (fs::is_regular_file(r.appdir + "REVAZI.INF")) r.inf = slurp(r.appdir + "REVAZI.INF", &r.has_inf);
   // The settings file stays beside the screenshots for a look.
   if (r.has_inf) std::ofstream(r.outdir + "REVAZI.INF", std::ios::binary) << r.inf;
   return r;
