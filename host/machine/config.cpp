@@ -94,16 +94,19 @@ bool is_dir(const std::string &path) {
 }
 
 // The user's configuration folder, ending with '/'; empty when there is no
-// home folder to put it in.
-std::string config_home() {
+// home folder to put it in. *home: the home folder it lies in, empty when
+// XDG_CONFIG_HOME names it.
+std::string config_home(std::string *home) {
+  home->clear();
   const char *xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/";
-  const char *home = std::getenv("HOME");
-  std::string h = home && home[0] == '/' ? home : "";
+  const char *env = std::getenv("HOME");
+  std::string h = env && env[0] == '/' ? env : "";
   if (h.empty()) {
     const passwd *pw = getpwuid(getuid());
     if (pw && pw->pw_dir && pw->pw_dir[0] == '/') h = pw->pw_dir;
   }
+  *home = h;
   return h.empty() ? "" : h + "/.config/";
 }
 
@@ -146,7 +149,7 @@ bool program_places(const std::string &executable, Places *out, std::string *err
   if (in_bin && !name.empty()) {
     std::string share = p.appdir.substr(0, p.appdir.size() - bin.size()) + "/share/" + name + "/";
     if (is_dir(share)) {
-      const std::string home = config_home();
+      const std::string home = config_home(&p.home);
       p.installed = true;
       p.datadir = share;
       p.appdir = home.empty() ? "" : home + name + "/";
@@ -218,9 +221,10 @@ bool parse_config(Config *out, std::string *error) {
   } else if (!placed) {
     *error = why;
     return false;
-  } else if (places.installed) {
+  } else if (places.installed && (places.home.empty() || is_dir(places.home))) {
     // A folder that cannot be made shows later as settings that cannot be
-    // written, which the program reports itself.
+    // written, which the program reports itself; so does a home folder that
+    // is not there, which is not ours to make.
     make_dirs(places.appdir);
   }
   c.appdir = places.appdir;

@@ -58,6 +58,9 @@ struct Config {
 struct Places {
   bool installed = false;
   std::string appdir, datadir;  // each ends with '/'; datadir empty unless installed
+  // Installed: the home folder the settings folder lies in, which is never
+  // made; empty where XDG_CONFIG_HOME names the folder (made as needed).
+  std::string home;
 };
 bool program_places(const std::string &executable, Places *out, std::string *error);
 

@@ -77,6 +77,7 @@ run() {
 }
 grid() { tr -d '\r' < "$1" | sed -n 's/^grid=//p'; }
 
+mkdir "$work/home"
 run HOME="$work/home"
 inf=$work/home/.config/revazi/REVAZI.INF
 [ -f "$inf" ] || fail "no settings in ~/.config/revazi/: $(cd "$work/home" && find .)"
@@ -93,6 +94,11 @@ run HOME="$work/home" GEMHOST_APPDIR="$work/own"
 [ "$(grid "$work/own/REVAZI.INF")" = 1 ] || fail "GEMHOST_APPDIR does not decide"
 [ "$(grid "$inf")" = 0 ] || fail "GEMHOST_APPDIR given, ~/.config was written"
 
+# A home folder that is not there is not made: the game runs, without
+# settings to keep.
+run HOME="$work/nohome"
+[ ! -e "$work/nohome" ] || fail "the missing home folder was made: $(cd "$work/nohome" && find .)"
+
 [ "$(state)" = "$before" ] || fail "a run changed the prefix:
 $(diff <(echo "$before") <(state))"
 [ -z "$(ls -A "$work/cwd")" ] || fail "a run wrote in the working folder: $(ls -A "$work/cwd")"
@@ -107,4 +113,4 @@ status=0
 [ "$status" = 255 ] || fail "without REVAZI.RSC the status is $status"
 grep -qF "REVAZI.RSC is missing: looked for $work/home/.config/revazi/REVAZI.RSC and $prefix/share/revazi/REVAZI.RSC" \
   "$work/err" || fail "the message does not name both places: $(cat "$work/err")"
-echo "install_test: the tree and five runs are as they should be"
+echo "install_test: the tree and six runs are as they should be"
