@@ -21,7 +21,8 @@
 // Invariants: every line written parses as a script line; a `wait` line
 // stands for virtual time that passed while the run waited for input and
 // nothing else; the file is flushed after every line, so it stays a valid
-// script whenever the run ends.
+// script whenever the run ends. A write that fails (a full disk) is said on
+// standard error, once, with the last line the file holds; the run goes on.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +41,9 @@ constexpr int64_t kMaxWait = 3600000;  // the longest `wait` a script takes
 
 struct State {
   std::FILE *file = nullptr;
+  std::string path;
+  long written = 0;            // whole lines in the file
+  bool failed = false;         // a write failed: nothing more goes to the file
   bool live = false;           // the window: a person's input is recorded
   int64_t waited = 0;          // virtual ms of input waiting since the last line written
   std::deque<std::string> lines;
@@ -56,11 +60,30 @@ struct State {
   bool told_palette = false;
 } s;
 
+// Says once that the file could not take what the run played; the run goes
+// on as it was, unrecorded from here.
+void failed(int error) {
+  if (s.failed) return;
+  s.failed = true;
+  std::fprintf(stderr, "gemhost: GEMHOST_RECORD=%s: cannot write the recording (%s); it ends after line %ld\n",
+               s.path.c_str(), std::strerror(error), s.written);
+}
+
 void write(const std::string &text) {
+  if (!s.file || s.failed) return;
+  errno = 0;
+  if (std::fputs(text.c_str(), s.file) < 0 || std::fputc('\n', s.file) == EOF || std::fflush(s.file) != 0)
+    failed(errno ? errno : EIO);
+  else
+    ++s.written;
+}
+
+// Closes the file, saying so when its last bytes did not reach it.
+void close_file() {
   if (!s.file) return;
-  std::fputs(text.c_str(), s.file);
-  std::fputc('\n', s.file);
-  std::fflush(s.file);
+  errno = 0;
+  if (std::fclose(s.file) != 0) failed(errno ? errno : EIO);
+  s.file = nullptr;
 }
 
 // The waiting so far as `wait` lines, each within the hour a script's wait
@@ -109,6 +132,7 @@ bool record_start(const Config &config, std::string *error) {
     return false;
   }
   s = State{};
+  s.path = config.record;
   s.file = std::fopen(config.record.c_str(), "w");
   if (!s.file) {
     *error = "GEMHOST_RECORD=" + config.record + ": cannot write it (" + std::strerror(errno) + ")";
@@ -138,7 +162,7 @@ bool record_start(const Config &config, std::string *error) {
 }
 
 void record_stop() {
-  if (s.file) std::fclose(s.file);
+  close_file();
   s = State{};
 }
 
@@ -157,8 +181,7 @@ void record_waited(int64_t ms) {
 void record_end() {
   flush_wait();
   write("# the run was asked to end here");
-  if (s.file) std::fclose(s.file);
-  s.file = nullptr;
+  close_file();
   s.live = false;
 }
 

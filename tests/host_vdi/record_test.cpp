@@ -4,8 +4,12 @@
 // request to end comes through, how long waits are written, and that every
 // line written loads as a script.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -167,3 +171,54 @@ TEST_F(Recorder, EveryLineWrittenLoadsAsAScript) {
 }
 
 }  // namespace
+
+// A file that cannot take the lines (a full disk) is said on standard
+// error, once, naming the last line it holds; the run's input goes on
+// being played as before.
+TEST(RecorderFailing, AFullDiskIsSaidOnceWithTheLastLineKept) {
+  for (const char *to : {"/dev/full", "limit"}) {
+    SCOPED_TRACE(to);
+    char tmpl[] = "/tmp/host_record_full_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl, path = std::string(to) == "limit" ? dir + "/game.txt" : to;
+    host::Config c;
+    c.display = host::Display::Window;
+    c.virtual_clock = true;
+    c.record = path;
+    // Files may grow to 600 bytes only: the header and a few lines fit.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 600;
+    if (path != to) {
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    testing::internal::CaptureStderr();
+    std::string error;
+    ASSERT_TRUE(host::record_start(c, &error)) << error;
+    for (int i = 0; i < 100; ++i) host::record_played("key 0x48 0x00 0");
+    host::push_live(key(0x1C0D, 0));
+    std::string line;
+    int64_t ready_in;
+    EXPECT_TRUE(host::record_next(&line, &ready_in)) << "live input is still played";
+    host::record_end();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("gemhost: GEMHOST_RECORD=" + path + ": cannot write the recording"), 0u) << err;
+    EXPECT_EQ(err.find("gemhost:", 1), std::string::npos) << "said once: " << err;
+    if (path != to) {
+      std::ifstream in(path);
+      std::stringstream all;
+      all << in.rdbuf();
+      const std::string text = all.str();
+      const long lines = std::count(text.begin(), text.end(), '\n');  // whole lines
+      EXPECT_NE(err.find("it ends after line " + std::to_string(lines) + "\n"), std::string::npos)
+          << err;
+      EXPECT_GT(lines, 5);
+      EXPECT_LT(lines, 40);
+    }
+    std::remove((dir + "/game.txt").c_str());
+    rmdir(dir.c_str());
+  }
+}
