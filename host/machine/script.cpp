@@ -1,5 +1,5 @@
-// The script player: a whole script is read and checked at load into a list
-// of commands, then played one command a step (one character a step for
+// The script player: a whole script is read and checked at load, then its
+// commands are played one a step (one character a step for
 // `type`) from the waits that take input. Each step pushes the raw events of
 // its command; `wait` moves the virtual clock or sleeps (in parts when the
 // AES has a timer of its own due before the wait ends), `screenshot` writes
@@ -40,9 +40,15 @@ struct Command {
   std::string file;
 };
 
+// The loaded script stays as its text: each command is parsed when it comes
+// to be played (a script of 16 MiB of one-word lines would be hundreds of
+// megabytes as records), after the whole text was checked at load.
 struct State {
-  std::vector<Command> commands;
-  size_t next = 0;
+  std::string text;
+  size_t at = 0;       // where the line after the current command starts
+  int line = 0;        // the number of the line before `at`
+  Command current;     // the command to play, while `have`
+  bool have = false;
   size_t typed = 0;  // characters of the current `type` already sent
   int64_t waited = 0;  // milliseconds of the current `wait` already passed
   bool loaded = false;
@@ -207,6 +213,33 @@ bool parse_line(const std::string &raw, Command *c, std::string *why) {
   }
 }
 
+// The next line of text from *at on, without its '\n'; false at the end.
+bool take_line(const std::string &text, size_t *at, int *number, std::string *line) {
+  if (*at >= text.size()) return false;
+  size_t end = text.find('\n', *at);
+  if (end == std::string::npos) end = text.size();
+  ++*number;
+  line->assign(text, *at, end - *at);
+  *at = end + 1;
+  return true;
+}
+
+// The next command of the loaded script into s.current, once; false when
+// the script has ended.
+bool next_command() {
+  if (s.have) return true;
+  if (!s.loaded) return false;
+  std::string line, why;
+  while (take_line(s.text, &s.at, &s.line, &line)) {
+    if (trim(strip_comment(line)).empty()) continue;
+    s.current = Command{};
+    s.current.line = s.line;
+    s.have = parse_line(line, &s.current, &why);  // it parsed at load, on the same screen
+    if (s.have) return true;
+  }
+  return false;
+}
+
 RawEvent event(EventKind kind) {
   RawEvent e{kind};
   e.x = mouse_x();
@@ -299,34 +332,27 @@ bool script_load(const std::string &path, std::string *error) {
     return false;
   }
   int number = 0;
-  std::vector<Command> list;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    ++number;
-    if (end - at > kMaxLineChars) {
+  std::string line;
+  for (size_t at = 0; take_line(text, &at, &number, &line);) {
+    if (line.size() > kMaxLineChars) {
       *error = std::to_string(number) + ": the line is longer than the limit of " +
                std::to_string(kMaxLineChars) + " characters";
       return false;
     }
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
     if (trim(strip_comment(line)).empty()) continue;
     Command c;
-    c.line = number;
     std::string why;
     if (!parse_line(line, &c, &why)) {
       *error = std::to_string(number) + ": " + why;
       return false;
     }
-    list.push_back(std::move(c));
   }
-  s.commands = std::move(list);
+  s.text = std::move(text);
   s.loaded = true;
   return true;
 }
 
-bool script_active() { return (s.loaded && s.next < s.commands.size()) || recording_live(); }
+bool script_active() { return next_command() || recording_live(); }
 
 namespace {
 
@@ -406,8 +432,8 @@ bool run(const Command &c) {
 // The command to play next of the loaded script, started: recorded when it
 // begins; null when the loaded script has ended.
 const Command *loaded_next() {
-  if (!s.loaded || s.next >= s.commands.size()) return nullptr;
-  const Command &c = s.commands[s.next];
+  if (!next_command()) return nullptr;
+  const Command &c = s.current;
   if (recording() && s.typed == 0 && s.waited == 0) record_played(c.text);
   return &c;
 }
@@ -460,7 +486,7 @@ bool live_step(int64_t deadline_ms) {
 // One step of the loaded script's command c; on to the next when c is done.
 void play_loaded(const Command &c) {
   if (run(c)) {
-    ++s.next;
+    s.have = false;
     s.typed = 0;
   }
 }
@@ -484,7 +510,7 @@ bool script_step_until(int64_t deadline_ms) {
     return true;
   }
   int64_t left = c->a[0] - s.waited;
-  if (pass(*c, std::min(left, std::max<int64_t>(1, deadline_ms - clock_ms())))) ++s.next;
+  if (pass(*c, std::min(left, std::max<int64_t>(1, deadline_ms - clock_ms())))) s.have = false;
   return true;
 }
 
