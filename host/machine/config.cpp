@@ -6,14 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <map>
 
 #include "host/machine/display_fit.h"
 #include "host/machine/lower.h"
+#include "platform/hostsys.h"
 
 namespace host {
 namespace {
@@ -121,6 +125,36 @@ bool make_dirs(const std::string &path) {
   return is_dir(path);
 }
 
+// The settings a recording names in its "#= NAME=VALUE" lines, among the
+// comments it starts with: only those that make the replay the same run.
+// false with *why naming the line of any other.
+bool replay_settings(const std::string &path, std::map<std::string, std::string> *out,
+                     std::string *why) {
+  static const char *const kTaken[] = {"GEMHOST_CLOCK", "GEMHOST_TIME", "GEMHOST_SCREEN",
+                                       "GEMHOST_PIXEL", "GEMHOST_AES"};
+  std::FILE *f = sys_open_regular(path.c_str());
+  if (!f) {
+    *why = "cannot read it as a recording";
+    return false;
+  }
+  char buf[4098];
+  bool ok = true;
+  for (int line = 1; ok && std::fgets(buf, sizeof buf, f) && buf[0] == '#'; ++line) {
+    std::string text(buf);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text.rfind("#= ", 0) != 0) continue;
+    const size_t eq = text.find('=', 3);
+    const std::string name = text.substr(3, eq == std::string::npos ? std::string::npos : eq - 3);
+    ok = eq != std::string::npos &&
+         std::find(std::begin(kTaken), std::end(kTaken), name) != std::end(kTaken);
+    if (ok) (*out)[name] = text.substr(eq + 1);
+    else *why = "line " + std::to_string(line) + ": a replay takes only the settings GEMHOST_CLOCK, "
+                "GEMHOST_TIME, GEMHOST_SCREEN, GEMHOST_PIXEL and GEMHOST_AES, not '" + name + "'";
+  }
+  std::fclose(f);
+  return ok;
+}
+
 // The screen backend of a display; headless only when asked for; nullptr
 // for a display this build has not (the window in the browser, the page
 // on Linux).
@@ -166,7 +200,27 @@ bool program_places(const std::string &executable, Places *out, std::string *err
 
 bool parse_config(Config *out, std::string *error) {
   Config c;
-  auto var = [](const char *name, std::string *value) {
+  // A recording replayed brings its own settings, which decide over the
+  // environment's: they make it the same run.
+  std::map<std::string, std::string> replayed;
+  const char *replay = std::getenv("GEMHOST_REPLAY");
+  if (replay) {
+    std::string why;
+    if (!*replay) why = "must name a recording";
+    else if (std::getenv("GEMHOST_SCRIPT")) why = "plays a recording in place of GEMHOST_SCRIPT: set one of them";
+    if (why.empty()) replay_settings(replay, &replayed, &why);
+    if (!why.empty()) {
+      *error = std::string("GEMHOST_REPLAY=") + replay + ": " + why;
+      return false;
+    }
+    c.script = replay;
+    c.replay = true;
+  }
+  auto var = [&replayed](const char *name, std::string *value) {
+    if (auto r = replayed.find(name); r != replayed.end()) {
+      *value = r->second;
+      return true;
+    }
     const char *v = std::getenv(name);
     if (!v) return false;
     *value = v;
@@ -240,7 +294,7 @@ bool parse_config(Config *out, std::string *error) {
       return fail("GEMHOST_TIME", v, "must be a whole number of seconds, 0 or more");
     c.start_time = t;
   }
-  if (var("GEMHOST_SCRIPT", &v)) c.script = v;
+  if (!c.replay && var("GEMHOST_SCRIPT", &v)) c.script = v;
   if (var("GEMHOST_RECORD", &v)) {
     // A recorded run keeps the virtual clock, started where the wall clock
     // stands unless GEMHOST_TIME says where: the game's seed as in any run.
@@ -311,8 +365,8 @@ bool try_boot(const Config &given, std::string *error) {
   s.booted = true;
   if (!config.script.empty()) {
     std::string why;
-    if (!script_load(config.script, &why)) {
-      *error = "GEMHOST_SCRIPT=" + config.script + ": " + why;
+    if (!script_load(config.script, &why, config.replay)) {
+      *error = (config.replay ? "GEMHOST_REPLAY=" : "GEMHOST_SCRIPT=") + config.script + ": " + why;
       shutdown();
       return false;
     }

@@ -36,6 +36,7 @@ struct Config {
   bool virtual_clock = false;
   int64_t start_time = 0;              // time(NULL) at boot under the virtual clock
   std::string script;                  // empty: none
+  bool replay = false;                 // the script is a recording (GEMHOST_REPLAY)
   int scale = 0;                       // 0: the largest that fits
   // The window without GEMHOST_SCREEN: at boot, the screen (8 planes) and,
   // unless given, the scale are chosen to fill most of the display. The page
@@ -186,7 +187,9 @@ const char *key_table_shift();
 const char *key_table_caps();
 
 // Script player: loads and checks a whole script (false, *error "LINE: what").
-bool script_load(const std::string &path, std::string *error);
+// replay: the script is a recording from outside (GEMHOST_REPLAY), whose
+// screenshots may only be plain file names, written in the current folder.
+bool script_load(const std::string &path, std::string *error, bool replay = false);
 // Runs the next command; false when the script has ended.
 bool script_step();
 // As script_step, but a `wait` lets its time pass only up to deadline_ms

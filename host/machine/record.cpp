@@ -153,10 +153,9 @@ bool record_start(const Config &config, std::string *error) {
       "GEMHOST_PIXEL=" + std::to_string(config.pix_w) + "x" + std::to_string(config.pix_h),
       std::string("GEMHOST_AES=") + aes};
   write("# Input of a run, recorded by the hosted GEM machine (GEMHOST_RECORD). It plays");
-  write("# the same run again headless with the settings of the lines \"#= \" below, from");
+  write("# the same run again headless, with the settings of the lines \"#= \" below, from");
   write("# the same program files (REVAZI.INF as it was at the start, or none):");
-  write("#   env $(sed -n 's/^#= \\(GEMHOST_[A-Z]*=[0-9A-Za-z,=]*\\)$/\\1/p' FILE) \\");
-  write("#     GEMHOST_DISPLAY=headless GEMHOST_SCRIPT=FILE ./revazi");
+  write("#   GEMHOST_REPLAY=FILE GEMHOST_DISPLAY=headless ./revazi");
   for (const std::string &line : settings) write("#= " + line);
   return true;
 }

@@ -49,6 +49,7 @@ struct State {
   int line = 0;        // the number of the line before `at`
   Command current;     // the command to play, while `have`
   bool have = false;
+  bool replay = false;  // a recording from outside: screenshots by plain names only
   size_t typed = 0;  // characters of the current `type` already sent
   int64_t waited = 0;  // milliseconds of the current `wait` already passed
   bool loaded = false;
@@ -152,6 +153,11 @@ bool parse_line(const std::string &raw, Command *c, std::string *why) {
     c->file = trim(text.substr(10));
     if (c->file.empty()) {
       *why = "screenshot needs a file name";
+      return false;
+    }
+    if (s.replay && (c->file.find('/') != std::string::npos || c->file == "." || c->file == "..")) {
+      *why = "a replay writes its screenshots in the current folder, and '" + shown(c->file) +
+             "' is not a plain file name";
       return false;
     }
     return true;
@@ -287,8 +293,9 @@ bool pass(const Command &c, int64_t ms) {
 
 void script_reset() { s = State{}; }
 
-bool script_load(const std::string &path, std::string *error) {
+bool script_load(const std::string &path, std::string *error, bool replay) {
   script_reset();
+  s.replay = replay;
   // Opened without blocking and read only when it is a regular file: a FIFO,
   // a device or a folder never holds the boot up.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -724,7 +724,10 @@ short do_walert(short def_button, short undo_button, const char *alert, const ch
     // nobody is left to answer, so the text goes to standard error.
     const host::AlertText t = host::alert_text(alert);
     std::string text;
-    for (int i = 0; i < t.nlines; ++i) text += (i ? " " : "") + std::string(t.lines[i]);
+    for (int i = 0; i < t.nlines; ++i) {
+      if (i) text += ' ';
+      text += t.lines[i];
+    }
     std::fprintf(stderr, "gemhost: an alert while the program ends: %s\n", text.c_str());
     return fallback;
   }

@@ -615,8 +615,9 @@ TEST(Record, AScriptedRunReplaysWithTheSamePictures) {
       "click 400 300", "wait 300", "screenshot 03_played.png"};
   EXPECT_EQ(commands, played);
 
-  Game again = game("record_replay", settings["GEMHOST_SCREEN"], dir + "game.script");
-  again.env = settings;
+  // GEMHOST_REPLAY takes the file's settings itself, over any others given.
+  Game again = game("record_replay", "1024x768x8", "");
+  again.env = {{"GEMHOST_REPLAY", dir + "game.script"}, {"GEMHOST_TIME", "7"}};
   Result r2 = play(again);
   EXPECT_EQ(r2.code, 0) << r2.err;
   for (const char *f : {"00_start.png", "01_caught.png", "02_new_game.png", "03_played.png"}) {
@@ -626,6 +627,47 @@ TEST(Record, AScriptedRunReplaysWithTheSamePictures) {
   EXPECT_TRUE(differ(shot(r1, "00_start.png"), shot(r1, "03_played.png")));
   EXPECT_EQ(r1.inf, r2.inf);
   std::filesystem::remove_all(dir);
+}
+
+// A recording is a bug report from outside: replayed, it may set only the
+// settings that make it the same run, and write its screenshots only in the
+// current folder; anything else is refused before the program starts, and
+// nothing is written.
+TEST(Record, AHostileRecordingIsRefusedAndWritesNothing) {
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/revazi_e2e_hostile_XXXXXX";
+  const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+  const std::string victim = dir + "victim";
+  const struct {
+    const char *what, *text, *said;
+  } cases[] = {
+      {"a screenshot above the folder", "#= GEMHOST_CLOCK=virtual\nwait 10\nscreenshot ../victim\n",
+       "3: a replay writes its screenshots in the current folder, and '../victim' is not a plain"},
+      {"a screenshot by a full path", "wait 10\nscreenshot VICTIM\n", "is not a plain file name"},
+      {"a recording named in the header", "#= GEMHOST_CLOCK=virtual\n#= GEMHOST_RECORD=VICTIM\nwait 10\n",
+       "line 2: a replay takes only the settings GEMHOST_CLOCK, GEMHOST_TIME, GEMHOST_SCREEN, "
+       "GEMHOST_PIXEL and GEMHOST_AES, not 'GEMHOST_RECORD'"},
+      {"the program's folder named in the header", "#= GEMHOST_APPDIR=/\nwait 10\n", "not 'GEMHOST_APPDIR'"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(victim) << "mine\n";
+    std::string text = c.text;
+    for (size_t at; (at = text.find("VICTIM")) != std::string::npos;) text.replace(at, 6, victim);
+    std::ofstream(dir + "game.script") << text;
+    Game g = game("record_hostile", "640x400x1", "");
+    g.env["GEMHOST_REPLAY"] = dir + "game.script";
+    Result r = play(g);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    std::ifstream in(victim);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "mine") << "the file outside was not touched";
+    EXPECT_FALSE(fs::exists(fs::path(r.outdir).parent_path().parent_path() / "victim"));
+    EXPECT_FALSE(r.has_inf);
+  }
+  fs::remove_all(dir);
 }
 
 namespace {

@@ -57,9 +57,8 @@ grep -q '^#= GEMHOST_TIME=[1-9][0-9]*$' "$out/game.script" || fail "the recordin
 # The replay: a fresh program folder, the settings the file names, headless.
 rm -f "$app/REVAZI.INF"
 cd "$out/replay" || fail "no folder $out/replay"
-# shellcheck disable=SC2046  # one variable a word
-env $(sed -n 's/^#= \(GEMHOST_[A-Z]*=[0-9A-Za-z,=]*\)$/\1/p' "$out/game.script") GEMHOST_DISPLAY=headless GEMHOST_APPDIR="$app/" \
-  GEMHOST_SCRIPT="$out/game.script" "$exe" </dev/null 2>"$out/stderr_replay.txt"
+GEMHOST_REPLAY="$out/game.script" GEMHOST_DISPLAY=headless GEMHOST_APPDIR="$app/" \
+  "$exe" </dev/null 2>"$out/stderr_replay.txt"
 code=$?
 [ "$code" -eq 0 ] || fail "the replay ended with status $code: $(cat "$out/stderr_replay.txt")"
 
