@@ -2,8 +2,11 @@
 // fixed number of random and hostile input events: keys (moves, commands,
 // menu keys, any scan code), clicks, double clicks and drags anywhere, the
 // palette's drops with any pen, other programs' messages of any number with
-// any handle and rectangle (accessory, menu, window and drop messages), and
-// floods of each with no pause, more than the queues hold. Whenever the
+// any handle and rectangle (accessory, menu, window and drop messages),
+// presses held across other events, the desktop's strip (the desktop menu of
+// a single-tasking AES) with keys typed into it, over an alert or a dialog
+// too, requests to end in any state, and floods of each with no pause, more
+// than the queues hold. Whenever the
 // program ends (the input may quit it), it is started again on the same
 // program directory with the input that follows, until every event has been
 // given. Each run must end cleanly, with nothing on standard error (the
@@ -138,8 +141,37 @@ class Input {
     return m + "\n";
   }
 
+  // A press held while other things happen, let go afterwards or not.
+  std::string held_press() {
+    std::string out = "move " + (pick(2) ? point() : high_point()) + "\npress\n";
+    for (int i = 0, n = 1 + pick(4); i < n; ++i)
+      out += pick(3) == 0 ? message() : pick(2) ? key() : "move " + point() + "\n";
+    return out + (pick(4) ? "release\n" : "");
+  }
+
+  // The desktop's strip, where a single-tasking AES drops the program's
+  // desktop menu under the pointer: keys typed into it and messages of
+  // other programs meanwhile, then a click anywhere.
+  std::string strip_menu() {
+    std::string out = "move " + num(pick(s_.width / 2)) + " " + num(1 + pick(8)) + "\n";
+    for (int i = 0, n = pick(4); i < n; ++i) out += pick(2) ? key() : message();
+    return out + "click " + (pick(2) ? high_point() : point()) + "\n";
+  }
+
+  // An alert (the keys' list, the question before a new game) or the about
+  // dialog, then the desktop menu over it.
+  std::string under_strip_menu() {
+    static const char *openers[] = {"key 0x62\n", "key 0x06\nkey 0x31 0x0E 4\n",
+                                    "message 10 0 0 3 6 0 0 0\n"};
+    return openers[pick(static_cast<int>(std::size(openers)))] + strip_menu();
+  }
+
   std::string one() {
     const int k = pick(100);
+    if (k < 3) return held_press();
+    if (k < 5) return strip_menu();
+    if (k < 7) return under_strip_menu();
+    if (k < 8) return "message 50 0 0 0 0 50 0 0\n";  // the system asks the program to end
     if (k < 28) return key();
     if (k < 48) return "click " + (pick(2) ? point() : high_point()) + "\n";
     if (k < 56) return "drag " + point() + " " + point() + "\n";
@@ -167,7 +199,9 @@ class Input {
 };
 
 // Whatever is open at the end of a run, a menu, an alert or the about
-// dialog, closes, so that the end of the script ends the program.
+// dialog, closes, so that the end of the script ends the program. Every
+// third run ends without it: the end of the script asks the program to end
+// in whatever state it is (a button held, a menu or an alert open).
 const char kClose[] = "release\nkey 0x01\nwait 50\nkey 0x1C 0x0D\nwait 50\nkey 0x01\nwait 50\nkey 0x1C 0x0D\n";
 
 void PrintTo(const Setting &s, std::ostream *os) { *os << s.name; }
@@ -195,7 +229,7 @@ TEST_P(Soak, EveryEventGivenEveryRunEndsCleanly) {
     std::string script = "wait 100\n";
     for (size_t c = next; c < chunks.size(); ++c)
       script += chunks[c] + "screenshot mark" + std::to_string(c) + ".png\n";
-    script += kClose;
+    if (runs % 3 != 0) script += kClose;
     const std::string file = dir + "input" + std::to_string(runs) + ".script";
     std::ofstream(file) << script;
 
