@@ -95,6 +95,18 @@ class Input {
     return out;
   }
 
+  // The lines that leave something open when a run's script ends there: a
+  // press held in a menu, keys typed into the desktop menu, the desktop
+  // menu over an alert or a dialog; or nothing in particular.
+  std::string pending() {
+    switch (pick(4)) {
+      case 0: return "key 0x44\n" + held_press(false);  // F10 opens the window's menu
+      case 1: return strip_menu(false);
+      case 2: return under_strip_menu(false);
+      default: return one();
+    }
+  }
+
  private:
   const Setting &s_;
   std::mt19937 rng_;
@@ -141,37 +153,39 @@ class Input {
     return m + "\n";
   }
 
-  // A press held while other things happen, let go afterwards or not.
-  std::string held_press() {
-    std::string out = "move " + (pick(2) ? point() : high_point()) + "\npress\n";
+  // A press held while other things happen, in a menu opened before it
+  // (by F10, or by a click on a title) or anywhere; let go afterwards or not.
+  std::string held_press(bool let_go) {
+    std::string out = pick(2) ? "" : pick(2) ? "key 0x44\n" : "click " + high_point() + "\n";
+    out += "move " + (pick(2) ? point() : high_point()) + "\npress\n";
     for (int i = 0, n = 1 + pick(4); i < n; ++i)
       out += pick(3) == 0 ? message() : pick(2) ? key() : "move " + point() + "\n";
-    return out + (pick(4) ? "release\n" : "");
+    return out + (let_go ? "release\n" : "");
   }
 
   // The desktop's strip, where a single-tasking AES drops the program's
   // desktop menu under the pointer: keys typed into it and messages of
   // other programs meanwhile, then a click anywhere.
-  std::string strip_menu() {
-    std::string out = "move " + num(pick(s_.width / 2)) + " " + num(1 + pick(8)) + "\n";
-    for (int i = 0, n = pick(4); i < n; ++i) out += pick(2) ? key() : message();
-    return out + "click " + (pick(2) ? high_point() : point()) + "\n";
+  std::string strip_menu(bool click) {
+    std::string out = "move " + num(pick(s_.width / 8)) + " " + num(1 + pick(8)) + "\n";  // its first title
+    for (int i = 0, n = pick(4) + (click ? 0 : 1); i < n; ++i) out += pick(2) ? key() : message();
+    return out + (click ? "click " + (pick(2) ? high_point() : point()) + "\n" : "");
   }
 
   // An alert (the keys' list, the question before a new game) or the about
   // dialog, then the desktop menu over it.
-  std::string under_strip_menu() {
+  std::string under_strip_menu(bool click) {
     static const char *openers[] = {"key 0x62\n", "key 0x06\nkey 0x31 0x0E 4\n",
                                     "message 10 0 0 3 6 0 0 0\n"};
-    return openers[pick(static_cast<int>(std::size(openers)))] + strip_menu();
+    return openers[pick(static_cast<int>(std::size(openers)))] + strip_menu(click);
   }
 
   std::string one() {
     const int k = pick(100);
-    if (k < 3) return held_press();
-    if (k < 5) return strip_menu();
-    if (k < 7) return under_strip_menu();
-    if (k < 8) return "message 50 0 0 0 0 50 0 0\n";  // the system asks the program to end
+    if (k < 3) return held_press(pick(4) != 0);
+    if (k < 5) return strip_menu(true);
+    if (k < 7) return under_strip_menu(true);
+    if (k < 8 && pick(5) == 0) return "message 50 0 0 0 0 50 0 0\n";  // the system asks the program to end
     if (k < 28) return key();
     if (k < 48) return "click " + (pick(2) ? point() : high_point()) + "\n";
     if (k < 56) return "drag " + point() + " " + point() + "\n";
@@ -200,8 +214,8 @@ class Input {
 
 // Whatever is open at the end of a run, a menu, an alert or the about
 // dialog, closes, so that the end of the script ends the program. Every
-// third run ends without it: the end of the script asks the program to end
-// in whatever state it is (a button held, a menu or an alert open).
+// other run ends without it, a few chunks on, after lines that leave
+// something open: the end of the script asks the program to end then.
 const char kClose[] = "release\nkey 0x01\nwait 50\nkey 0x1C 0x0D\nwait 50\nkey 0x01\nwait 50\nkey 0x1C 0x0D\n";
 
 void PrintTo(const Setting &s, std::ostream *os) { *os << s.name; }
@@ -211,7 +225,9 @@ class Soak : public testing::TestWithParam<Setting> {};
 TEST_P(Soak, EveryEventGivenEveryRunEndsCleanly) {
   const Setting s = GetParam();
   const unsigned seed = static_cast<unsigned>(std::hash<std::string>{}(s.name));
-  const std::vector<std::string> chunks = Input(s, seed).chunks();
+  Input input(s, seed);
+  const std::vector<std::string> chunks = input.chunks();
+  std::mt19937 ends(seed);
 
   char tmpl[] = "/tmp/revazi_soak_XXXXXX";
   const std::string dir = std::string(mkdtemp(tmpl)) + "/";
@@ -226,10 +242,12 @@ TEST_P(Soak, EveryEventGivenEveryRunEndsCleanly) {
   while (next < chunks.size()) {
     ++runs;
     SCOPED_TRACE(testing::Message() << "run " << runs << " from chunk " << next);
+    const bool abrupt = runs % 2 == 0;
+    const size_t last = abrupt ? std::min(chunks.size(), next + 1 + ends() % 3) : chunks.size();
     std::string script = "wait 100\n";
-    for (size_t c = next; c < chunks.size(); ++c)
+    for (size_t c = next; c < last; ++c)
       script += chunks[c] + "screenshot mark" + std::to_string(c) + ".png\n";
-    if (runs % 3 != 0) script += kClose;
+    script += abrupt ? input.pending() + "wait 50\n" : kClose;
     const std::string file = dir + "input" + std::to_string(runs) + ".script";
     std::ofstream(file) << script;
 
