@@ -48,8 +48,8 @@ void aes_redraw_area(const GRECT &area);
 short aes_top_window();
 // Queues an AES message for the program; false when the queue is full.
 bool aes_post(const short msg[8]);
-// The system has asked the program to end (AP_TERM): no person is left to
-// answer a question.
+// The program has been handed AP_TERM, the request to end: no person is
+// left to answer a question.
 bool aes_ending();
 // Gives back a message taken from the queue, ahead of every message queued
 // after it, so that the program reads it in its place; false when full.

@@ -62,7 +62,7 @@ struct State {
   uint16_t buttons = 0;
   bool swallow_release = false;  // the window manager took the press
   bool ac_close = false;         // an AC_CLOSE came: the windows go at the next chance
-  bool ending = false;           // the system has asked the program to end
+  bool ending = false;           // the program has been handed AP_TERM
 } s;
 
 // A message from outside. AC_CLOSE is the system's: before the program reads
@@ -83,7 +83,6 @@ void note(const RawEvent &e) {
 }
 
 void term() {
-  s.ending = true;
   short m[8] = {AP_TERM, 0, 0, 0, 0, AP_TERM, 0, 0};
   post(m);
 }
@@ -271,6 +270,7 @@ short mt_evnt_multi(short type, short clicks, short which_button, short which_st
       s.messages.pop(&m);
       std::copy(m.w, m.w + 8, msg);
       ev |= MU_MESAG;
+      if (m.w[0] == AP_TERM) s.ending = true;
     }
     if ((type & MU_KEYBD) && s.keys.count > 0) {
       Key k;
