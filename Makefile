@@ -8,7 +8,7 @@ ASAN_PRESET ?= asan
 WEB_PRESET ?= web
 PREFIX ?= /usr/local
 .PHONY: run test asan-test bench bootstrap bootstrap-test bootstrap-web release debug asan web \
-        install package screenshot fuzz fuzz-build bootstrap-fuzz clean
+        install uninstall package screenshot fuzz fuzz-build bootstrap-fuzz clean
 
 bootstrap:
 	@bash tools/bootstrap.sh run
@@ -78,13 +78,23 @@ bench: release
 	bash tools/bench_table.sh build/release
 
 install: bootstrap
-	cmake --preset release >/dev/null
+	cmake --preset release -DREVAZI_BINDIR=bin >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	cmake --install build/release --prefix $(PREFIX)
 
+# What the last `make install` put in place (cmake's list of it), and the
+# folders of the program's own that it leaves empty.
+uninstall:
+	@test -f build/release/install_manifest.txt || { echo "uninstall: nothing installed from this folder (no build/release/install_manifest.txt)" >&2; exit 1; }
+	xargs -d '\n' rm -f -- < build/release/install_manifest.txt
+	sed -n 's|/share/revazi/REVAZI.RSC$$|/share/revazi|p; s|/share/doc/revazi/copyright$$|/share/doc/revazi|p' \
+	  build/release/install_manifest.txt | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	rm build/release/install_manifest.txt
+
+# The package keeps the program in /usr/games, as Debian keeps games.
 package:
 	@bash tools/bootstrap.sh package
-	cmake --preset release >/dev/null
+	cmake --preset release -DREVAZI_BINDIR=games >/dev/null
 	cmake --build --preset release -j $(JOBS) --target package
 
 screenshot: bootstrap

@@ -1,46 +1,52 @@
 # What an installation holds, and the Debian package made of it.
 #
-#   bin/revazi                              the program
+#   bin/revazi                              the program (games/revazi in the
+#                                           package, as Debian keeps games)
 #   share/revazi/REVAZI.RSC                 its resource file (found there
-#                                           because bin/revazi sits beside
-#                                           share/revazi/)
+#                                           because the program's folder
+#                                           sits beside share/revazi/)
 #   share/applications/revazi.desktop       the desktop's menu entry
 #   share/icons/hicolor/NxN/apps/revazi.png the icon, from the Zyrok picture
+#   share/metainfo/org.revazi.revazi.metainfo.xml  what software centres list
 #   share/man/man6/revazi.6.gz              the manual page
+#   share/doc/revazi/copyright              the licence, machine-readable
 #   share/doc/revazi/changelog.gz           the versions
-#   share/lintian/overrides/revazi          what the package checker is told
+#   share/doc/revazi/README.md.gz           the README
 #
 # The program writes nothing here: an installed program keeps its settings
-# in the user's configuration folder.
+# in the user's configuration folder. The version is the project's, set once
+# in the top CMakeLists.txt: the program, the manual page, the metainfo and
+# the package all take it from there.
 include(GNUInstallDirs)
+set(REVAZI_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "The program's folder under the prefix (bin; games in the package)")
 
-set(REVAZI_MAN_PAGE ${CMAKE_BINARY_DIR}/revazi.6.gz)
-add_custom_command(
-  OUTPUT ${REVAZI_MAN_PAGE}
-  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/docs/revazi.6 > ${REVAZI_MAN_PAGE}
-  DEPENDS ${CMAKE_SOURCE_DIR}/docs/revazi.6
-  COMMENT "Compressing the manual page"
-  VERBATIM)
-set(REVAZI_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.gz)
-add_custom_command(
-  OUTPUT ${REVAZI_CHANGELOG}
-  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/docs/changelog > ${REVAZI_CHANGELOG}
-  DEPENDS ${CMAKE_SOURCE_DIR}/docs/changelog
-  VERBATIM)
-add_custom_target(revazi_man ALL DEPENDS ${REVAZI_MAN_PAGE} ${REVAZI_CHANGELOG})
+configure_file(${CMAKE_SOURCE_DIR}/docs/revazi.6 ${CMAKE_BINARY_DIR}/revazi.6 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/docs/org.revazi.revazi.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/org.revazi.revazi.metainfo.xml @ONLY)
+# Each document gzipped as Debian keeps them: -9, without a name or a time.
+set(REVAZI_DOCS)
+foreach(doc ${CMAKE_BINARY_DIR}/revazi.6 ${CMAKE_SOURCE_DIR}/docs/changelog ${CMAKE_SOURCE_DIR}/README.md)
+  get_filename_component(name ${doc} NAME)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${name}.gz
+    COMMAND gzip -9nc ${doc} > ${CMAKE_BINARY_DIR}/${name}.gz
+    DEPENDS ${doc}
+    VERBATIM)
+  list(APPEND REVAZI_DOCS ${CMAKE_BINARY_DIR}/${name}.gz)
+endforeach()
+add_custom_target(revazi_man ALL DEPENDS ${REVAZI_DOCS})
 
-install(TARGETS revazi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS revazi RUNTIME DESTINATION ${REVAZI_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/REVAZI.RSC DESTINATION ${CMAKE_INSTALL_DATADIR}/revazi)
 install(FILES ${CMAKE_SOURCE_DIR}/app/revazi.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size ${REVAZI_ICON_SIZES})
   install(FILES ${CMAKE_BINARY_DIR}/icons/revazi-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME revazi.png)
 endforeach()
-install(FILES ${REVAZI_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${REVAZI_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The program is a game in bin/, not in games/, as every program here.
-install(FILES ${CMAKE_SOURCE_DIR}/docs/lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME revazi)
+install(FILES ${CMAKE_BINARY_DIR}/org.revazi.revazi.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_BINARY_DIR}/revazi.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz ${CMAKE_BINARY_DIR}/README.md.gz ${CMAKE_SOURCE_DIR}/docs/copyright
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package. dpkg-shlibdeps finds the libraries the program links;
 # SDL2 is opened at run time and named here.

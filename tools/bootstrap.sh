@@ -15,7 +15,7 @@ run_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev consol
 package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
                xvfb xauth xdotool x11-utils imagemagick jq strace
-               lintian)
+               lintian appstream)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 web_packages=(emscripten chromium)
 command -v node >/dev/null || web_packages+=(nodejs)

@@ -177,11 +177,14 @@ bool program_places(const std::string &executable, Places *out, std::string *err
   Places p;
   p.appdir = slash == std::string::npos ? "./" : executable.substr(0, slash + 1);
   const std::string name = executable.substr(slash + 1);
-  const std::string bin = "/bin/";
-  const bool in_bin = p.appdir.size() >= bin.size() &&
-                      p.appdir.compare(p.appdir.size() - bin.size(), bin.size(), bin) == 0;
-  if (in_bin && !name.empty()) {
-    std::string share = p.appdir.substr(0, p.appdir.size() - bin.size()) + "/share/" + name + "/";
+  // PREFIX/bin/ or, as Debian keeps games, PREFIX/games/.
+  size_t bin = 0;
+  for (const std::string folder : {"/bin/", "/games/"})
+    if (p.appdir.size() >= folder.size() &&
+        p.appdir.compare(p.appdir.size() - folder.size(), folder.size(), folder) == 0)
+      bin = folder.size();
+  if (bin > 0 && !name.empty()) {
+    std::string share = p.appdir.substr(0, p.appdir.size() - bin) + "/share/" + name + "/";
     if (is_dir(share)) {
       const std::string home = config_home(&p.home);
       p.installed = true;

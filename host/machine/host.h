@@ -47,7 +47,7 @@ struct Config {
 };
 
 // Where an executable's files are when GEMHOST_APPDIR does not say. An
-// executable installed as PREFIX/bin/NAME, with the folder PREFIX/share/NAME/
+// executable installed as PREFIX/bin/NAME or PREFIX/games/NAME, with the folder PREFIX/share/NAME/
 // beside it, is installed: its data folder is that one and its own folder
 // the user's $XDG_CONFIG_HOME/NAME/ (an absolute XDG_CONFIG_HOME, else
 // $HOME/.config, else the password file's home), so that it writes nothing

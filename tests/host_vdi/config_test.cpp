@@ -267,6 +267,7 @@ class Places : public ::testing::Test {
 TEST_F(Places, InstalledOnlyBesideItsDataFolder) {
   mkdir_p("build");
   mkdir_p("usr/bin");
+  mkdir_p("usr/games");
   mkdir_p("usr/share/revazi");
   mkdir_p("bare/bin");
   mkdir_p("other/bin");
@@ -283,6 +284,7 @@ TEST_F(Places, InstalledOnlyBesideItsDataFolder) {
       {"/other/bin/revazi", "/x", "/h", false, r + "/other/bin/", ""},
       {"/usr/bin/revazi", "/x/conf", "/h", true, "/x/conf/revazi/", r + "/usr/share/revazi/"},
       {"/usr/bin/revazi", nullptr, "/h", true, "/h/.config/revazi/", r + "/usr/share/revazi/"},
+      {"/usr/games/revazi", nullptr, "/h", true, "/h/.config/revazi/", r + "/usr/share/revazi/"},
       // A relative XDG_CONFIG_HOME is not one (the XDG rules): HOME decides.
       {"/usr/bin/revazi", "conf", "/h", true, "/h/.config/revazi/", r + "/usr/share/revazi/"},
       {"/usr/bin/revazi", "", "/h", true, "/h/.config/revazi/", r + "/usr/share/revazi/"},

@@ -20,15 +20,17 @@ fail() { echo "install_test: $*" >&2; exit 1; }
 expected=$(sort <<'END'
 bin/revazi
 share/applications/revazi.desktop
+share/doc/revazi/README.md.gz
 share/doc/revazi/changelog.gz
+share/doc/revazi/copyright
 share/icons/hicolor/16x16/apps/revazi.png
 share/icons/hicolor/32x32/apps/revazi.png
 share/icons/hicolor/48x48/apps/revazi.png
 share/icons/hicolor/64x64/apps/revazi.png
 share/icons/hicolor/128x128/apps/revazi.png
 share/icons/hicolor/256x256/apps/revazi.png
-share/lintian/overrides/revazi
 share/man/man6/revazi.6.gz
+share/metainfo/org.revazi.revazi.metainfo.xml
 share/revazi/REVAZI.RSC
 END
 )
@@ -58,6 +60,14 @@ for line in '[Desktop Entry]' 'Type=Application' 'Name=Revazi' 'Exec=revazi' 'Ic
   grep -qxF "$line" "$desktop" || fail "the desktop entry lacks '$line'"
 done
 gzip -dc "$prefix/share/man/man6/revazi.6.gz" | grep -q '^\.TH REVAZI 6' || fail "no manual page"
+# What software centres read: valid to AppStream's strictest checks, and
+# naming the desktop entry that is installed beside it.
+metainfo=$prefix/share/metainfo/org.revazi.revazi.metainfo.xml
+appstreamcli validate --no-net --pedantic "$metainfo" >"$work/validate" 2>&1 ||
+  fail "appstreamcli does not accept the metainfo: $(cat "$work/validate")"
+grep -q '^✔ Validation was successful\.$' "$work/validate" || fail "appstreamcli has remarks: $(cat "$work/validate")"
+launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+[ -f "$prefix/share/applications/$launchable" ] || fail "the metainfo's desktop entry '$launchable' is not installed"
 
 # ---------------------------------------------------------------- the runs
 # Every file of the prefix with its checksum, and the folders.
