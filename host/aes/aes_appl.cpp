@@ -170,6 +170,10 @@ short mt_menu_register(short apid, const char *name, short *) {
   std::memset(s.name, ' ', 8);
   s.name[8] = 0;
   for (int i = 0; i < 8 && name[i]; ++i) s.name[i] = name[i];
+  // The name on the screen too (the window's title), without the blanks.
+  std::string shown(name);
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  if (!shown.empty()) host::set_program_title(shown);
   return s.apid;
 }
 

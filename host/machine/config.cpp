@@ -26,6 +26,7 @@ struct State {
   bool booted = false;
   Config config;
   const ScreenBackend *screen = nullptr;
+  std::string title;  // registered by the program; empty until then
 } s;
 
 // A whole decimal number within [lo, hi].
@@ -85,12 +86,16 @@ bool parse_aes(const std::string &text, Config *c, std::string *why) {
   return true;
 }
 
-std::string executable_path() {
+}  // namespace
+
+std::string program_file() {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return "./";
   return std::string(buf, static_cast<size_t>(n));
 }
+
+namespace {
 
 bool is_dir(const std::string &path) {
   struct stat st{};
@@ -271,7 +276,7 @@ bool parse_config(Config *out, std::string *error) {
   }
   Places places;
   std::string why;
-  const bool placed = program_places(executable_path(), &places, &why);
+  const bool placed = program_places(program_file(), &places, &why);
   if (var("GEMHOST_APPDIR", &v)) {
     if (v.empty() || !is_dir(v)) return fail("GEMHOST_APPDIR", v, "is not a directory");
     places.appdir = v.back() == '/' ? v : v + "/";
@@ -407,6 +412,20 @@ void shutdown() {
   script_reset();
   framebuffer_close();
   s.booted = false;
+  s.title.clear();
+}
+
+std::string program_title() {
+  if (!s.title.empty()) return s.title;
+  const std::string exe = program_file();
+  std::string name = exe.substr(exe.rfind('/') + 1);
+  if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  return name.empty() ? "GEM" : name;
+}
+
+void set_program_title(const std::string &name) {
+  s.title = name;
+  if (s.screen && s.screen->title) s.screen->title(program_title());
 }
 
 bool booted() { return s.booted; }

@@ -113,6 +113,9 @@ struct ScreenBackend {
   // timeout_ms (0: do not wait, -1: until something arrives).
   void (*pump)(int timeout_ms);
   void (*close)();
+  // Names the program on the screen (the window's title); nullptr where
+  // there is nothing to name.
+  void (*title)(const std::string &name);
 };
 const ScreenBackend &screen_headless();
 const ScreenBackend &screen_window();  // not in the browser build
@@ -121,6 +124,11 @@ const ScreenBackend &screen();  // the one chosen at boot
 
 // Writes the whole screen as an RGB PNG; false on failure.
 bool screenshot(const std::string &path);
+
+// The program's name on the screen: at boot its file's name with the first
+// letter in capitals, until the program registers a name of its own.
+std::string program_title();
+void set_program_title(const std::string &name);
 
 // ---------------------------------------------------------------- font
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/machine/host.h"
 
@@ -144,5 +145,12 @@ void set_live_keyboard_state(uint16_t kstate);
 // The screenshot key: revazi-NNN.png in the current directory, now or,
 // recording, as a script line.
 void live_screenshot();
+
+// A PNG of at most 1024 x 1024 pixels as RGBA bytes, row by row; false when
+// it cannot be read.
+bool read_png_rgba(const std::string &path, int *w, int *h, std::vector<uint8_t> *rgba);
+
+// The running program's file, its links followed.
+std::string program_file();
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // Screenshots: the whole framebuffer as an RGB PNG, 8 bits a channel,
-// written with libpng.
+// written with libpng; and the reading of a small RGBA picture (the
+// window's icon).
 #include <png.h>
 
 #include <vector>
@@ -7,6 +8,26 @@
 #include "host/machine/lower.h"
 
 namespace host {
+
+bool read_png_rgba(const std::string &path, int *w, int *h, std::vector<uint8_t> *rgba) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  // An icon, not a poster: nothing larger than 1024 x 1024 is taken.
+  if (image.width == 0 || image.height == 0 || image.width > 1024 || image.height > 1024) {
+    png_image_free(&image);
+    return false;
+  }
+  rgba->assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  *w = static_cast<int>(image.width);
+  *h = static_cast<int>(image.height);
+  return true;
+}
 
 bool screenshot(const std::string &path) {
   const Framebuffer &fb = framebuffer();

@@ -24,7 +24,7 @@ void pump_headless(int timeout_ms) {
 void close_headless() {}
 
 const ScreenBackend kHeadless{"headless", open_headless, present_headless, pump_headless,
-                              close_headless};
+                              close_headless, nullptr};
 
 }  // namespace
 

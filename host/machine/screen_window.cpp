@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host/machine/display_fit.h"
 #include "host/machine/lower.h"
@@ -161,8 +162,9 @@ bool start_video(std::string *error) {
   return true;
 }
 
-// A window manager that keeps part of the display for itself (a panel)
-// draws frames too: room for one around the window.
+// Room for the window manager's frame around the window (a title bar, its
+// borders), on any window manager, a panel or not: the window is placed
+// before its frame's size can be known.
 constexpr int kFrameW = 16, kFrameH = 48;
 
 DisplayArea display_area() {
@@ -173,13 +175,29 @@ DisplayArea display_area() {
   if (api->GetDisplayUsableBounds(0, &usable) != 0) usable = all;
   d.width = all.w;
   d.height = all.h;
-  d.free_w = usable.w;
-  d.free_h = usable.h;
-  if (usable.w != all.w || usable.h != all.h) {
-    d.free_w = std::max(0, usable.w - kFrameW);
-    d.free_h = std::max(0, usable.h - kFrameH);
-  }
+  d.free_w = std::max(0, usable.w - kFrameW);
+  d.free_h = std::max(0, usable.h - kFrameH);
   return d;
+}
+
+// The program's icon as the window's: the installed one (PREFIX/share/icons)
+// or the one built beside the program; none when neither can be read.
+void set_icon(const Config &config) {
+  const std::string exe = program_file(), name = exe.substr(exe.rfind('/') + 1);
+  const std::string path = config.datadir.empty()
+                               ? exe.substr(0, exe.rfind('/') + 1) + "icons/" + name + "-64.png"
+                               : config.datadir + "../icons/hicolor/64x64/apps/" + name + ".png";
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  if (!read_png_rgba(path, &w, &h, &rgba)) return;
+  SDL_Surface *icon = api->CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  api->SetWindowIcon(s.window, icon);
+  api->FreeSurface(icon);
+}
+
+void title_window(const std::string &name) {
+  if (s.window) api->SetWindowTitle(s.window, name.c_str());
 }
 
 bool open_window(const Config &config, std::string *error) {
@@ -188,13 +206,16 @@ bool open_window(const Config &config, std::string *error) {
   s.shape = pixel_shape(config.pix_w, config.pix_h);
   int scale = config.scale;
   if (scale <= 0) scale = largest_scale(fb.width, fb.height, s.shape, display_area());
-  s.window = api->CreateWindow("GEM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  s.window = api->CreateWindow(program_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                fb.width * scale * s.shape.x, fb.height * scale * s.shape.y,
                                SDL_WINDOW_RESIZABLE);
   if (!s.window) {
     *error = no_display(std::string("the window cannot be opened (") + api->GetError() + ")");
     return false;
   }
+  // Never smaller than the whole picture at scale 1.
+  api->SetWindowMinimumSize(s.window, fb.width * s.shape.x, fb.height * s.shape.y);
+  set_icon(config);
   s.cursor_hidden = false;
   s.format = 0;
   s.press_outside = false;
@@ -408,7 +429,8 @@ void close_window() {
   s.window = nullptr;
 }
 
-const ScreenBackend kWindow{"window", open_window, present_window, pump_window, close_window};
+const ScreenBackend kWindow{"window", open_window, present_window, pump_window, close_window,
+                            title_window};
 
 }  // namespace
 

@@ -21,7 +21,9 @@ namespace host {
   X(GetWindowFlags) X(SetWindowFullscreen) X(GetWindowSurface) X(MapRGB) X(FillRect)    \
   X(LockSurface) X(UnlockSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)    \
   X(ShowCursor) X(PushEvent) X(PollEvent) X(WaitEventTimeout) X(RegisterEvents)         \
-  X(CreateThread) X(WaitThread) X(GetWindowFromID) X(SetWindowSize)
+  X(CreateThread) X(WaitThread) X(GetWindowFromID) X(SetWindowSize)                     \
+  X(SetWindowTitle) X(SetWindowIcon) X(SetWindowMinimumSize) X(CreateRGBSurfaceWithFormatFrom) \
+  X(FreeSurface)
 
 struct SdlLibrary {
 #define GEMHOST_SDL_ENTRY(name) decltype(&::SDL_##name) name;

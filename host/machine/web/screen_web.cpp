@@ -146,7 +146,7 @@ void pump_web(int timeout_ms) {
 
 void close_web() { s.open = false; }
 
-const ScreenBackend kWeb{"web", open_web, present_web, pump_web, close_web};
+const ScreenBackend kWeb{"web", open_web, present_web, pump_web, close_web, nullptr};
 
 }  // namespace
 
