@@ -7,7 +7,7 @@ PRESET ?= debug
 ASAN_PRESET ?= asan
 WEB_PRESET ?= web
 PREFIX ?= /usr/local
-.PHONY: run test asan-test bench bootstrap bootstrap-test bootstrap-web release debug asan web \
+.PHONY: build run test asan-test bench bootstrap bootstrap-test bootstrap-web release debug asan web \
         install uninstall package screenshot fuzz fuzz-build bootstrap-fuzz clean
 
 bootstrap:
@@ -21,9 +21,11 @@ bootstrap-web:
 
 # The program and its resource file only; the tests come with the option
 # REVAZI_TESTS (make release, make test).
-run: bootstrap
+build: bootstrap
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target revazi
+
+run: build
 	cd build/release && ./revazi
 
 # The release build with its tests and benchmarks.
@@ -97,7 +99,8 @@ package:
 	cmake --preset release -DREVAZI_BINDIR=games >/dev/null
 	cmake --build --preset release -j $(JOBS) --target package
 
-screenshot: bootstrap
+# The README's picture, taken of the window under Xvfb (the test tools).
+screenshot: bootstrap-test
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target revazi
 	bash tools/screenshot.sh build/release/revazi
