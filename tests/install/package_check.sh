@@ -4,11 +4,12 @@
 # screenshots)
 #
 # The Debian package as a person gets it: its control data names its
-# run-time dependencies, lintian looks at it, dpkg installs it, a plain
-# user starts it headless and then, as the desktop's menu does, from its
-# desktop entry in a window (Xvfb); the user's settings land in
-# ~/.config/revazi/, the installed files stay as packed, and dpkg removes
-# it again.
+# run-time dependencies, lintian finds neither an error nor a warning in it,
+# dpkg installs it, a plain user starts it headless and then, as the
+# desktop's menu does, from its desktop entry in a window (Xvfb); the user's
+# settings land in ~/.config/revazi/, the installed files stay as packed,
+# and dpkg removes it again. A revazi that was installed before is left as
+# it is: then only the package's contents are checked.
 set -euo pipefail
 deb=$(realpath "$1")
 fail() { echo "package_check: $*" >&2; exit 1; }
@@ -16,8 +17,10 @@ fail() { echo "package_check: $*" >&2; exit 1; }
 user=revazi-player
 work=$(mktemp -d)
 chmod 755 "$work"
+installed_before=no
+dpkg-query -W -f='${Status}' revazi 2>/dev/null | grep -q 'install ok installed' && installed_before=yes
 cleanup() {
-  dpkg -r revazi >/dev/null 2>&1 || true
+  [ $installed_before = yes ] || dpkg -r revazi >/dev/null 2>&1 || true
   userdel -r "$user" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -31,7 +34,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" == *libsdl2-2.0-0* ]] || fail "Depends does not name libsdl2-2.0-0: $depends"
 [[ "$depends" != *console-setup* ]] || fail "the system font is built in, yet Depends names console-setup"
 dpkg-deb -x "$deb" "$work/unpacked"
-for soname in $(objdump -p "$work/unpacked/usr/bin/revazi" | awk '$1 == "NEEDED" {print $2}'); do
+for soname in $(objdump -p "$work/unpacked/usr/games/revazi" | awk '$1 == "NEEDED" {print $2}'); do
   holders=$(dpkg -S "*/$soname" 2>/dev/null | cut -d: -f1 | tr ',' '\n' | sed 's/^ *//' | sort -u)
   named=no
   for p in $holders; do [[ "$depends" == *"$p"* ]] && named=yes; done
@@ -39,20 +42,30 @@ for soname in $(objdump -p "$work/unpacked/usr/bin/revazi" | awk '$1 == "NEEDED"
 done
 
 echo "== lintian"
-if command -v lintian >/dev/null; then
-  cp "$deb" "$work/"
-  runuser -u nobody -- lintian "$work/$(basename "$deb")" || true
+command -v lintian >/dev/null || fail "lintian is not installed"
+cp "$deb" "$work/"
+# No error, no warning; what it says besides (information, pedantic notes)
+# is shown.
+status=0
+runuser -u nobody -- lintian --fail-on error,warning --display-info "$work/$(basename "$deb")" || status=$?
+[ $status -eq 0 ] || fail "lintian finds errors or warnings in the package (status $status)"
+echo "lintian: no error, no warning"
+
+if [ $installed_before = yes ]; then
+  echo "package_check: a revazi ($(dpkg-query -W -f='${Version}' revazi)) was installed before;" \
+       "it is left as it is, and the package is not installed here"
+  exit 0
 fi
 
 echo "== dpkg -i"
 dpkg -i "$deb"
-[ -x /usr/bin/revazi ] || fail "no /usr/bin/revazi"
+[ -x /usr/games/revazi ] || fail "no /usr/games/revazi"
 useradd -m -s /bin/bash "$user"
 home=$(getent passwd "$user" | cut -d: -f6)
 
 echo "== a headless run as $user"
 printf 'wait 300\ntype g\nwait 300\nscreenshot headless.png\n' > "$work/grid.txt"
-runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin GEMHOST_DISPLAY=headless \
+runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin:/usr/games GEMHOST_DISPLAY=headless \
   GEMHOST_CLOCK=virtual GEMHOST_SCRIPT="$work/grid.txt" sh -c 'cd && revazi' ||
   fail "the headless run ended with status $?"
 inf=$home/.config/revazi/REVAZI.INF
@@ -67,7 +80,7 @@ command=$(sed -n 's/^Exec=//p' "$entry")
 [ -n "$command" ] || fail "$entry has no Exec line"
 # The grid off again, then Control+Q.
 printf 'wait 500\ntype g\nwait 300\nscreenshot window.png\nkey 0x10 0x11 4\n' > "$work/quit.txt"
-runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin GEMHOST_SCRIPT="$work/quit.txt" \
+runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin:/usr/games GEMHOST_SCRIPT="$work/quit.txt" \
   sh -c "cd && timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' $command </dev/null" ||
   fail "the run from the desktop entry ended with status $?"
 [ -s "$home/window.png" ] || fail "the window run took no screenshot"
@@ -87,6 +100,6 @@ extra=$(find /usr/share/revazi -mindepth 1 ! -name REVAZI.RSC)
 
 echo "== dpkg -r"
 dpkg -r revazi
-[ ! -e /usr/bin/revazi ] && [ ! -e /usr/share/revazi ] || fail "dpkg -r left files behind"
+[ ! -e /usr/games/revazi ] && [ ! -e /usr/share/revazi ] || fail "dpkg -r left files behind"
 [ -f "$inf" ] || fail "removing the package took the user's settings"
 echo "package_check: the package installs, runs for a plain user and goes again"
