@@ -6,7 +6,7 @@ demo=$1 dir=$2
 rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 GEMHOST_DISPLAY=window GEMHOST_SCREEN=640x400x1 GEMHOST_SCALE=1 "$demo" > messages.txt &
 pid=$!
-id=$(xdotool search --sync --onlyvisible --name '^GEM$' | head -1)
+id=$(xdotool search --sync --onlyvisible --pid $pid | head -1)
 [ -n "$id" ] || { echo "no window"; kill $pid; exit 1; }
 sleep 0.5
 at() { xdotool mousemove --window "$id" "$1" "$2"; sleep 0.15; }

@@ -59,7 +59,7 @@ class Window : public ::testing::Test {
     v_opnvwk(in, &vh, out);
     ASSERT_GT(vh, 0);
     settle();
-    id = run("xdotool search --sync --onlyvisible --name '^GEM$' | head -1");
+    id = run("xdotool search --sync --onlyvisible --pid " + std::to_string(getpid()) + " | head -1");
     ASSERT_FALSE(id.empty());
   }
   void TearDown() override {
@@ -296,8 +296,8 @@ TEST_F(TallPixels, RowsShowTwiceAndThePointerMapsBack) {
 }
 
 // Without a configured scale the window takes the largest that fits the
-// 1280 x 1024 display (no window manager keeps room for itself there): 4
-// for 320 x 200.
+// 1280 x 1024 display with room for a window manager's frame: 3 for
+// 320 x 200.
 TEST(WindowScale, LargestThatFits) {
   host::Config c;
   c.display = host::Display::Window;
@@ -306,9 +306,10 @@ TEST(WindowScale, LargestThatFits) {
   c.planes = 1;
   std::string error;
   ASSERT_TRUE(host::try_boot(c, &error)) << error;
-  std::string id = run("xdotool search --sync --onlyvisible --name '^GEM$' | head -1");
+  std::string id = run("xdotool search --sync --onlyvisible --pid " + std::to_string(getpid()) + " | head -1");
   ASSERT_FALSE(id.empty());
-  EXPECT_EQ(run("xdotool getwindowgeometry " + id + " | grep Geometry"), "  Geometry: 1280x800");
+  // 1280x1024 less room for a frame: 320x200 at 3.
+  EXPECT_EQ(run("xdotool getwindowgeometry " + id + " | grep Geometry"), "  Geometry: 960x600");
   host::shutdown();
 }
 
@@ -320,10 +321,13 @@ TEST(WindowFit, FillsTheDisplay) {
   const std::string size = run("xdpyinfo | awk '/dimensions:/ {print $2}'");
   int dw = 0, dh = 0;
   ASSERT_EQ(std::sscanf(size.c_str(), "%dx%d", &dw, &dh), 2) << size;
+  // With room for a window manager's frame (16 x 48) off the display; where
+  // no picture that covers 80 % of it fits, the largest picture that does.
   const struct {
     int dw, dh, w, h, scale;
-  } expected[] = {{1280, 800, 640, 400, 2},  {1280, 1024, 640, 480, 2},
-                  {1920, 1080, 640, 480, 2}, {3840, 2160, 640, 400, 5}};
+    bool covers;
+  } expected[] = {{1280, 800, 800, 600, 1, false},  {1280, 1024, 1024, 768, 1, true},
+                  {1920, 1080, 640, 480, 2, true}, {3840, 2160, 640, 400, 5, true}};
   setenv("GEMHOST_DISPLAY", "window", 1);
   for (const char *v : {"GEMHOST_SCREEN", "GEMHOST_SCALE", "GEMHOST_PIXEL", "GEMHOST_SCRIPT"}) unsetenv(v);
   host::Config c;
@@ -333,16 +337,17 @@ TEST(WindowFit, FillsTheDisplay) {
   const host::Framebuffer &fb = host::framebuffer();
   const int k = host::config().scale;
   EXPECT_EQ(fb.planes, 8);
-  bool known = false;
+  bool known = false, covers = true;
   for (const auto &e : expected)
     if (e.dw == dw && e.dh == dh) {
       known = true;
+      covers = e.covers;
       EXPECT_EQ(fb.width, e.w);
       EXPECT_EQ(fb.height, e.h);
       EXPECT_EQ(k, e.scale);
     }
   EXPECT_TRUE(known) << "no expectation for a display of " << size;
-  std::string id = run("xdotool search --sync --onlyvisible --name '^GEM$' | head -1");
+  std::string id = run("xdotool search --sync --onlyvisible --pid " + std::to_string(getpid()) + " | head -1");
   ASSERT_FALSE(id.empty());
   short vh = host::vdi_screen_handle();
   short in[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}, out[57];
@@ -358,9 +363,13 @@ TEST(WindowFit, FillsTheDisplay) {
   EXPECT_EQ(h, fb.height * k);
   EXPECT_GE(x, 0);
   EXPECT_GE(y, 0);
+  EXPECT_LE(w + 16, dw) << "room for a frame";
+  EXPECT_LE(h + 48, dh) << "room for a frame";
   EXPECT_LE(x + w, dw);
   EXPECT_LE(y + h, dh);
-  EXPECT_TRUE(w * 5 >= dw * 4 || h * 5 >= dh * 4) << w << "x" << h << " on " << size;
+  if (covers) {
+    EXPECT_TRUE(w * 5 >= dw * 4 || h * 5 >= dh * 4) << w << "x" << h << " on " << size;
+  }
   EXPECT_EQ(std::system(("import -window root " PICTURES_DIR "fit_" + size + ".png").c_str()), 0);
   v_clsvwk(vh);
   host::shutdown();
