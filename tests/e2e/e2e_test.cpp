@@ -523,7 +523,13 @@ std::string random_script(const Session &s, unsigned seed) {
   const char *alt_keys[] = {"0x19", "0x13", "0x31", "0x2C", "0x22"};
   const int messages[] = {20, 21, 23, 24, 25, 26, 27, 28, 34, 35, 40, 10};
   std::string out = "wait 100\n";
-  auto point = [&] { return std::to_string(next(s.width)) + " " + std::to_string(next(s.height)); };
+  // One draw of the generator a statement: the order of the operands of an
+  // expression is the compiler's, and the same seed must give the same input
+  // on every machine.
+  auto point = [&] {
+    const int x = next(s.width), y = next(s.height);
+    return std::to_string(x) + " " + std::to_string(y);
+  };
   for (int i = 0; i < 500; i++) {
     const int k = next(100);
     if (k < 30)
@@ -532,17 +538,21 @@ std::string random_script(const Session &s, unsigned seed) {
       out += std::string("key ") + alt_keys[next(std::size(alt_keys))] + " 0 8";
     else if (k < 60)
       out += "click " + point();
-    else if (k < 70)
-      out += "drag " + point() + " " + point();
+    else if (k < 70) {
+      const std::string from = point(), to = point();
+      out += "drag " + from + " " + to;
+    }
     else if (k < 74)
       out += "dclick " + point();
-    else if (k < 80)
-      out += "drop " + point() + " " + std::to_string(next(1 << std::min(s.planes, 4)));
-    else if (k < 86)
-      out += "message " + std::to_string(messages[next(std::size(messages))]) + " 0 0 " +
-             std::to_string(next(5) - 1) + " " + std::to_string(next(1200) - 100) + " " +
-             std::to_string(next(550) - 50) + " " + std::to_string(next(950) - 50) + " " +
-             std::to_string(next(750) - 50);
+    else if (k < 80) {
+      const std::string at = point();
+      out += "drop " + at + " " + std::to_string(next(1 << std::min(s.planes, 4)));
+    } else if (k < 86) {
+      int w[6] = {messages[next(std::size(messages))], next(5) - 1, next(1200) - 100, next(550) - 50,
+                  next(950) - 50, next(750) - 50};  // a braced list is evaluated in order
+      out += "message " + std::to_string(w[0]) + " 0 0";
+      for (int i = 1; i < 6; ++i) out += " " + std::to_string(w[i]);
+    }
     else
       out += "wait " + std::to_string(10 + next(290));
     out += "\n";
@@ -753,7 +763,10 @@ TEST(HostileResource, AnyGeometryThatLoadsIsPlayed) {
       for (size_t i = 0; i < rsc.count; ++i) {
         if (next(3) != 0) continue;
         for (int f : {16, 18}) rsc.put(rsc.field(i, f), next(0x10000));  // anywhere
-        for (int f : {20, 22}) rsc.put(rsc.field(i, f), next(256) | next(128) << 8);
+        for (int f : {20, 22}) {
+          const int low = next(256), high = next(128);
+          rsc.put(rsc.field(i, f), low | high << 8);
+        }
         rsc.put(rsc.field(i, 10), next(0x40));  // the states GEM draws
       }
       const std::string app = rsc.write_dir(dir + s.name + std::to_string(seed) + "/");

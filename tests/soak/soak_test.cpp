@@ -113,11 +113,20 @@ class Input {
 
   int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
   std::string num(int v) { return std::to_string(v); }
-  std::string point() { return num(pick(s_.width)) + " " + num(pick(s_.height)); }
+  // One draw of the generator a statement (or in a braced list, which is
+  // evaluated in order): the order of an expression's operands is the
+  // compiler's, and the same seed must give the same input on every machine.
+  std::string point() {
+    const int x = pick(s_.width), y = pick(s_.height);
+    return num(x) + " " + num(y);
+  }
 
   // A point in the top third of the screen, where the window's menu bar and
   // the desktop's strip lie.
-  std::string high_point() { return num(pick(s_.width)) + " " + num(pick(s_.height / 3)); }
+  std::string high_point() {
+    const int x = pick(s_.width), y = pick(s_.height / 3);
+    return num(x) + " " + num(y);
+  }
 
   std::string key() {
     static const char *keys[] = {
@@ -125,8 +134,10 @@ class Input {
         "0x4B", "0x4D", "0x50", "0x14", "0x1F", "0x22", "0x26", "0x2C", "0x1C 0x0D",
         "0x72 0x0D", "0x01", "0x44", "0x62", "0x61", "0x47", "0x31 0x0E 4", "0x22 0x07 4",
         "0x19 0 8", "0x13 0 8", "0x31 0 8", "0x2C 0 8", "0x22 0 8", "0x44 0 1", "0x0F 0x09"};
-    if (pick(10) == 0)  // any scan code, character and keyboard state
-      return "key " + num(1 + pick(127)) + " " + num(pick(256)) + " " + num(pick(16)) + "\n";
+    if (pick(10) == 0) {  // any scan code, character and keyboard state
+      const int v[3] = {1 + pick(127), pick(256), pick(16)};
+      return "key " + num(v[0]) + " " + num(v[1]) + " " + num(v[2]) + "\n";
+    }
     return std::string("key ") + keys[pick(static_cast<int>(std::size(keys)))] + "\n";
   }
 
@@ -144,7 +155,8 @@ class Input {
     std::string m = "message " + num(type) + " " + num(word()) + " 0";
     if (type == 10 && pick(2)) {
       // A menu choice of a title and an entry that the desktop menu may have.
-      m += " " + num(pick(8)) + " " + num(pick(24)) + " 0 0 " + num(pick(2) ? word() : 0);
+      const int v[3] = {pick(8), pick(24), pick(2) ? word() : 0};
+      m += " " + num(v[0]) + " " + num(v[1]) + " 0 0 " + num(v[2]);
       return m + "\n";
     }
     const int handle = pick(4) == 0 ? word() : pick(6) - 1;  // mostly a window there may be
@@ -167,7 +179,8 @@ class Input {
   // desktop menu under the pointer: keys typed into it and messages of
   // other programs meanwhile, then a click anywhere.
   std::string strip_menu(bool click) {
-    std::string out = "move " + num(pick(s_.width / 8)) + " " + num(1 + pick(8)) + "\n";  // its first title
+    const int x = pick(s_.width / 8), y = 1 + pick(8);  // its first title
+    std::string out = "move " + num(x) + " " + num(y) + "\n";
     for (int i = 0, n = pick(4) + (click ? 0 : 1); i < n; ++i) out += pick(2) ? key() : message();
     return out + (click ? "click " + (pick(2) ? high_point() : point()) + "\n" : "");
   }
@@ -177,7 +190,8 @@ class Input {
   std::string under_strip_menu(bool click) {
     static const char *openers[] = {"key 0x62\n", "key 0x06\nkey 0x31 0x0E 4\n",
                                     "message 10 0 0 3 6 0 0 0\n"};
-    return openers[pick(static_cast<int>(std::size(openers)))] + strip_menu(click);
+    const std::string opener = openers[pick(static_cast<int>(std::size(openers)))];
+    return opener + strip_menu(click);
   }
 
   std::string one() {
@@ -188,10 +202,19 @@ class Input {
     if (k < 8 && pick(5) == 0) return "message 50 0 0 0 0 50 0 0\n";  // the system asks the program to end
     if (k < 28) return key();
     if (k < 48) return "click " + (pick(2) ? point() : high_point()) + "\n";
-    if (k < 56) return "drag " + point() + " " + point() + "\n";
+    if (k < 56) {
+      const std::string from = point(), to = point();
+      return "drag " + from + " " + to + "\n";
+    }
     if (k < 60) return "dclick " + point() + "\n";
-    if (k < 63) return "move " + point() + "\npress\nmove " + point() + "\n" + (pick(3) ? "release\n" : "");
-    if (k < 68) return "drop " + point() + " " + num(pick(1 << s_.planes)) + "\n";
+    if (k < 63) {
+      const std::string from = point(), to = point();
+      return "move " + from + "\npress\nmove " + to + "\n" + (pick(3) ? "release\n" : "");
+    }
+    if (k < 68) {
+      const std::string at = point();
+      return "drop " + at + " " + num(pick(1 << s_.planes)) + "\n";
+    }
     if (k < 80) return message();
     if (k < 82) return "hold " + num(pick(16)) + "\n";
     return "wait " + num(pick(4) == 0 ? 400 + pick(1200) : pick(120)) + "\n";
