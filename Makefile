@@ -7,7 +7,7 @@ PRESET ?= debug
 ASAN_PRESET ?= asan
 WEB_PRESET ?= web
 PREFIX ?= /usr/local
-.PHONY: build run test asan-test bench bootstrap bootstrap-test bootstrap-web release debug asan web \
+.PHONY: bootstrap-arm64 test-arm64 package-arm64 build run test asan-test bench bootstrap bootstrap-test bootstrap-web release debug asan web \
         install uninstall package screenshot fuzz fuzz-build bootstrap-fuzz clean
 
 bootstrap:
@@ -63,6 +63,21 @@ test: debug
 
 asan-test: asan
 	ctest --preset $(ASAN_PRESET) -j $(JOBS)
+
+# The cross build for 64-bit ARM, warnings as errors, and its tests under
+# qemu's user emulation (all but the window's and the browser's); its
+# Debian package in build/arm64/.
+bootstrap-arm64:
+	@bash tools/bootstrap.sh arm64
+
+test-arm64: bootstrap-arm64
+	cmake --preset ci-arm64 >/dev/null
+	cmake --build --preset ci-arm64 -j $(JOBS)
+	ctest --preset ci-arm64 -j $(JOBS)
+
+package-arm64: bootstrap-arm64
+	cmake --preset arm64 -DREVAZI_BINDIR=games >/dev/null
+	cmake --build --preset arm64 -j $(JOBS) --target package
 
 # The libFuzzer targets (clang): each runs FUZZ_SECONDS (default 60).
 bootstrap-fuzz:

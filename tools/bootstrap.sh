@@ -10,6 +10,10 @@
 #   bootstrap.sh web       also the browser build and its tests: emscripten,
 #                          chromium, and Node.js with npm unless a node is
 #                          already on PATH
+#   bootstrap.sh arm64     the cross build for 64-bit ARM and its tests: the
+#                          arm64 architecture added to dpkg, its compilers and
+#                          libraries, qemu's user emulation registered with
+#                          the kernel (binfmt_misc) so that the tests run
 #
 # As root it runs apt-get itself; as another user through sudo, which asks
 # for the password once. Without sudo, or when sudo refuses, it names the
@@ -22,6 +26,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
                xvfb xauth xdotool x11-utils imagemagick jq strace
                lintian appstream)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
+arm64_packages=(g++-aarch64-linux-gnu qemu-user-static binfmt-support
+                libpng-dev:arm64 zlib1g-dev:arm64 libsdl2-dev:arm64
+                libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64)
 web_packages=(emscripten chromium)
 command -v node >/dev/null || web_packages+=(nodejs)
 command -v npm >/dev/null || web_packages+=(npm)
@@ -32,13 +39,33 @@ case "${1:-run}" in
   fuzz) packages=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
   web) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}"
                  "${web_packages[@]}") ;;
-  *) echo "usage: bootstrap.sh [run|package|test|fuzz|web]" >&2; exit 2 ;;
+  arm64) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}"
+                   "${arm64_packages[@]}") ;;
+  *) echo "usage: bootstrap.sh [run|package|test|fuzz|web|arm64]" >&2; exit 2 ;;
 esac
+# as_root COMMAND...: as root, through sudo where this user is not.
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+# qemu's user emulation registered with the kernel, so that an aarch64
+# program (a test, the resource compiler) runs when it is started.
+emulation() {
+  [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ] && grep -q '^enabled' /proc/sys/fs/binfmt_misc/qemu-aarch64 && return 0
+  [ -e /proc/sys/fs/binfmt_misc/register ] ||
+    as_root mount binfmt_misc -t binfmt_misc /proc/sys/fs/binfmt_misc ||
+    { echo "bootstrap: cannot mount binfmt_misc; aarch64 programs cannot be started" >&2; return 1; }
+  as_root update-binfmts --enable qemu-aarch64 ||
+    { echo "bootstrap: cannot register qemu-aarch64 with binfmt_misc" >&2; return 1; }
+}
+if [ "${1:-run}" = arm64 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  as_root dpkg --add-architecture arm64 || { echo "bootstrap: cannot add the arm64 architecture to dpkg" >&2; exit 1; }
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  [ "${1:-run}" != arm64 ] || emulation || exit 1
+  exit 0
+fi
 # What an administrator runs where this user may not install packages.
 admin_command="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
@@ -69,3 +96,4 @@ if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
   done
   exit 1
 fi
+[ "${1:-run}" != arm64 ] || emulation || exit 1

@@ -6,7 +6,10 @@
 # screenshot. Skipped (77) where no mount namespace can be made.
 #   no_sdl.sh REVAZI_EXE REVAZI_RSC
 exe=$1 rsc=$2
-libs=$(ldconfig -p | awk '/libSDL2-2\.0\.so\.0 / {print $NF}' | sort -u)
+# The loader's cache lists the machine's own architecture only; the other
+# architectures' copies (multiarch) lie in their folders.
+libs=$( (ldconfig -p | awk '/libSDL2-2\.0\.so\.0 / {print $NF}'; ls /usr/lib/*/libSDL2-2.0.so.0 2>/dev/null) |
+       while read -r l; do readlink -f "$l"; done | sort -u)
 [ -n "$libs" ] || { echo "no_sdl: libSDL2 is not installed, nothing to hide"; exit 77; }
 unshare -m true 2>/dev/null || { echo "no_sdl: no mount namespace here"; exit 77; }
 dir=$(mktemp -d)
@@ -15,7 +18,7 @@ cp "$rsc" "$dir/"
 printf 'wait 300\nscreenshot %s/shot.png\n' "$dir" > "$dir/script.txt"
 unshare -m sh -c '
   libs=$1 exe=$2 dir=$3
-  for lib in $libs; do mount --bind /dev/null "$(readlink -f "$lib")" || exit 77; done
+  for lib in $libs; do mount --bind /dev/null "$lib" || exit 77; done
   DISPLAY=${DISPLAY:-:0} GEMHOST_DISPLAY=window GEMHOST_APPDIR="$dir/" "$exe" </dev/null 2>"$dir/window.txt"
   echo $? > "$dir/window.status"
   GEMHOST_DISPLAY=headless GEMHOST_CLOCK=virtual GEMHOST_APPDIR="$dir/" GEMHOST_SCRIPT="$dir/script.txt" \
