@@ -3,6 +3,7 @@
 # purpose, and does nothing when everything is present:
 #
 #   bootstrap.sh run       building and running the program (the default)
+#   (several purposes at once: what they need, in one apt-get install)
 #   bootstrap.sh package   also what makes the Debian package
 #   bootstrap.sh test      also the tests, the benchmarks and their table, the window tests
 #                          and the package's checks
@@ -32,17 +33,24 @@ arm64_packages=(g++-aarch64-linux-gnu qemu-user-static binfmt-support
 web_packages=(emscripten chromium)
 command -v node >/dev/null || web_packages+=(nodejs)
 command -v npm >/dev/null || web_packages+=(npm)
-case "${1:-run}" in
-  run) packages=("${run_packages[@]}") ;;
-  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
-  fuzz) packages=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
-  web) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}"
-                 "${web_packages[@]}") ;;
-  arm64) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}"
-                   "${arm64_packages[@]}") ;;
-  *) echo "usage: bootstrap.sh [run|package|test|fuzz|web|arm64]" >&2; exit 2 ;;
-esac
+# One purpose or several (bootstrap.sh web fuzz arm64): what they need is
+# installed in one go.
+packages=()
+arm64=no
+for purpose in "${@:-run}"; do
+  case "$purpose" in
+    run) packages+=("${run_packages[@]}") ;;
+    package) packages+=("${run_packages[@]}" "${package_packages[@]}") ;;
+    test) packages+=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+    fuzz) packages+=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
+    web) packages+=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}"
+                    "${web_packages[@]}") ;;
+    arm64) packages+=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}"
+                      "${arm64_packages[@]}")
+           arm64=yes ;;
+    *) echo "usage: bootstrap.sh [run|package|test|fuzz|web|arm64]..." >&2; exit 2 ;;
+  esac
+done
 # as_root COMMAND...: as root, through sudo where this user is not.
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 # qemu's user emulation registered with the kernel, so that an aarch64
@@ -55,15 +63,18 @@ emulation() {
   as_root update-binfmts --enable qemu-aarch64 ||
     { echo "bootstrap: cannot register qemu-aarch64 with binfmt_misc" >&2; return 1; }
 }
-if [ "${1:-run}" = arm64 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+if [ $arm64 = yes ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
   as_root dpkg --add-architecture arm64 || { echo "bootstrap: cannot add the arm64 architecture to dpkg" >&2; exit 1; }
 fi
 missing=()
+declare -A seen=()
 for p in "${packages[@]}"; do
+  [ -z "${seen[$p]:-}" ] || continue
+  seen[$p]=1
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
-  [ "${1:-run}" != arm64 ] || emulation || exit 1
+  [ $arm64 = no ] || emulation || exit 1
   exit 0
 fi
 # What an administrator runs where this user may not install packages.
@@ -96,4 +107,4 @@ if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
   done
   exit 1
 fi
-[ "${1:-run}" != arm64 ] || emulation || exit 1
+[ $arm64 = no ] || emulation || exit 1
