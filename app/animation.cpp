@@ -242,8 +242,8 @@ void do_screwdriver() {
           vsf_interior(shell.vh, FIS_SOLID);
           vsf_style(shell.vh, 0);
           vsf_color(shell.vh, 1);
-          const short pxy[4] = {b.g_x, b.g_y, static_cast<short>(b.g_x + b.g_w - 1),
-                                static_cast<short>(b.g_y + b.g_h - 1)};
+          short pxy[4] = {b.g_x, b.g_y, static_cast<short>(b.g_x + b.g_w - 1),
+                          static_cast<short>(b.g_y + b.g_h - 1)};
           vs_clip(shell.vh, 1, pxy);
           vr_recfl(shell.vh, pxy);
           vswr_mode(shell.vh, MD_REPLACE);

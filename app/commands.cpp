@@ -64,9 +64,10 @@ void discard_input() {
 
 }  // namespace
 
-const char *rs_str(int n) {
+char *rs_str(int n) {
+  static char none[1] = "";
   char **p = nullptr;
-  if (!mt_rsrc_gaddr(R_FRSTR, static_cast<short>(n), &p, aes_global) || !p || !*p) return "";
+  if (!mt_rsrc_gaddr(R_FRSTR, static_cast<short>(n), &p, aes_global) || !p || !*p) return none;
   return *p;
 }
 

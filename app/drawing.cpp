@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gemx.h"
 #include "app/revazi.h"
 #include "game/game.h"
 #include "sprites/sprites.h"
@@ -61,7 +62,7 @@ struct GridKey {
 
 // A filled rectangle given by its inclusive corners, on workstation vh.
 void fill(short vh, int x1, int y1, int x2, int y2) {
-  const short pxy[4] = {static_cast<short>(x1), static_cast<short>(y1), static_cast<short>(x2),
+  short pxy[4] = {static_cast<short>(x1), static_cast<short>(y1), static_cast<short>(x2),
                         static_cast<short>(y2)};
   vr_recfl(vh, pxy);
 }
@@ -159,12 +160,12 @@ void copy_mark(int zi, short code, short x, short y) {
   const int k = code - 16, cw = CELL << zi;
   const MarkBox &b = mark_box[zi][k];
   if (b.x1 < b.x0) return;
-  const MFDB src = raster(mark_bits[zi][0], kMarkWords, cw);
+  MFDB src = raster(mark_bits[zi][0], kMarkWords, cw);
   MFDB screen{};
-  const short pxy[8] = {static_cast<short>(k * cw + b.x0), b.y0, static_cast<short>(k * cw + b.x1), b.y1,
+  short pxy[8] = {static_cast<short>(k * cw + b.x0), b.y0, static_cast<short>(k * cw + b.x1), b.y1,
                         static_cast<short>(x + b.x0),      static_cast<short>(y + b.y0),
                         static_cast<short>(x + b.x1),      static_cast<short>(y + b.y1)};
-  const short colours[2] = {drawing.col[0], 0};
+  short colours[2] = {drawing.col[0], 0};
   vrt_cpyfm(shell.vh, MD_TRANS, pxy, &src, &screen, colours);
 }
 
@@ -279,14 +280,14 @@ void paint_cells(int c0, int c1, int r, const InRaster &in) {
   }
   MFDB screen{};
   const int w = (c1 - c0 + 1) * geometry.cw;
-  const short pxy[8] = {static_cast<short>(c0 * geometry.cw), static_cast<short>(sy),
+  short pxy[8] = {static_cast<short>(c0 * geometry.cw), static_cast<short>(sy),
                         static_cast<short>((c1 + 1) * geometry.cw - 1),
                         static_cast<short>(sy + h - 1),
                         static_cast<short>(x),
                         static_cast<short>(y),
                         static_cast<short>(x + w - 1),
                         static_cast<short>(y + h - 1)};
-  const short colours[2] = {grid_pen(), drawing.col[3]};
+  short colours[2] = {grid_pen(), drawing.col[3]};
   vrt_cpyfm(shell.vh, MD_REPLACE, pxy, &src, &screen, colours);
 }
 
@@ -447,7 +448,7 @@ void window_pass(const GRECT &area, void (*paint)(const GRECT &r, void *context)
 }
 
 void clip_to(const GRECT &r) {
-  const short pxy[4] = {r.g_x, r.g_y, static_cast<short>(r.g_x + r.g_w - 1),
+  short pxy[4] = {r.g_x, r.g_y, static_cast<short>(r.g_x + r.g_w - 1),
                         static_cast<short>(r.g_y + r.g_h - 1)};
   vs_clip(shell.vh, 1, pxy);
   drawing.cur_clip = r;
@@ -520,8 +521,8 @@ void make_images() {
   if (const short gh = open_bitmap(grey)) {
     vsf_interior(gh, FIS_PATTERN);
     vsf_style(gh, 4);
-    vsf_color(gh, BLACK);
-    const short all[4] = {0, 0, 15, 15};
+    vsf_color(gh, G_BLACK);
+    short all[4] = {0, 0, 15, 15};
     vr_recfl(gh, all);
     v_clsbm(gh);
     drawing.surround_made = true;
@@ -538,7 +539,7 @@ void make_images() {
     for (short code = 16; code <= 24; code++) {
       if (code == 20) continue;
       sx0 = static_cast<short>((code - 16) * cw);
-      neighbour_mark(vh, z, code, BLACK);
+      neighbour_mark(vh, z, code, G_BLACK);
     }
     v_clsbm(vh);
     for (int k = 0; k < 9; k++) {

@@ -18,6 +18,7 @@
 
 #include "game/game.h"
 #include "platform/gem.h"
+#include "platform/objtree.h"
 #include "platform/toolkit.h"
 
 struct WMENU;
@@ -47,7 +48,7 @@ extern Shell shell;
 int run();                    // the whole program; main's exit code; starts with reset_state()
 void reset_state();           // every source's state back to its start values
 void mdial_messages(short msg[8]);
-short info_exit(WDIALOG *dial, short exit_obj);
+int info_exit(WDIALOG *dial, short exit_obj);
 void apply_narrow_menu(OBJECT *tree);  // the narrow-screen shortening
 
 // ---------------------------------------------------------------- commands.cpp
@@ -62,7 +63,7 @@ struct Session {
   short text_cur[2] = {-1, -1};
 };
 extern Session session;
-const char *rs_str(int n);
+char *rs_str(int n);
 void alert(int n);            // the alert of free string n, button 1
 void show_state();
 void set_info();

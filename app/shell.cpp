@@ -105,7 +105,7 @@ void mdial_messages(short msg[8]) {
   if (!message_wdial(msg)) do_message(msg);
 }
 
-short info_exit(WDIALOG *, short) { return 1; }
+int info_exit(WDIALOG *, short) { return 1; }
 
 short draw_info_image(PARMBLK *pb) {
   GRECT clip = {pb->pb_xc, pb->pb_yc, pb->pb_wc, pb->pb_hc};
@@ -238,7 +238,8 @@ void reset_state() {
 
 int run() {
   reset_state();
-  init_app("REVAZI.RSC");
+  char rsc_name[] = "REVAZI.RSC";  // the binding takes a char *
+  init_app(rsc_name);
   if (gl_apid < 0) return 1;
 
   OBJECT *menu = nullptr;

@@ -282,9 +282,9 @@ short rc_intersect(const GRECT *r1, GRECT *r2);
 enum { MD_REPLACE = 1, MD_TRANS = 2, MD_XOR = 3, MD_ERASE = 4 };
 enum { FIS_HOLLOW = 0, FIS_SOLID = 1, FIS_PATTERN = 2, FIS_HATCH = 3, FIS_USER = 4 };
 enum { SOLID = 1, LONGDASH = 2, DOT = 3, DASHDOT = 4, DASH = 5, DASH2DOT = 6, USERLINE = 7 };
-enum { WHITE = 0, BLACK = 1, RED = 2, GREEN = 3, BLUE = 4, CYAN = 5, YELLOW = 6,
-       MAGENTA = 7, LWHITE = 8, LBLACK = 9, LRED = 10, LGREEN = 11, LBLUE = 12,
-       LCYAN = 13, LYELLOW = 14, LMAGENTA = 15 };
+enum { G_WHITE = 0, G_BLACK = 1, G_RED = 2, G_GREEN = 3, G_BLUE = 4, G_CYAN = 5, G_YELLOW = 6,
+       G_MAGENTA = 7, G_LWHITE = 8, G_LBLACK = 9, G_LRED = 10, G_LGREEN = 11, G_LBLUE = 12,
+       G_LCYAN = 13, G_LYELLOW = 14, G_LMAGENTA = 15 };
 // vro_cpyfm logic operations.
 enum { ALL_WHITE = 0, S_AND_D = 1, S_AND_NOTD = 2, S_ONLY = 3, NOTS_AND_D = 4,
        D_ONLY = 5, S_XOR_D = 6, S_OR_D = 7, NOT_SORD = 8, NOT_SXORD = 9,
@@ -297,50 +297,35 @@ enum { ALL_WHITE = 0, S_AND_D = 1, S_AND_NOTD = 2, S_ONLY = 3, NOTS_AND_D = 4,
 // workstation (mt_graf_handle); on return the new handle, 0 on failure.
 void v_opnvwk(short work_in[], short *handle, short work_out[]);
 void v_clsvwk(short handle);
-// An off-screen bitmap workstation (EdDI). On entry *handle is a screen
-// workstation; on return the bitmap's handle, 0 on failure. With
-// bitmap->fd_addr set, the bitmap is that raster (device-specific form, one
-// plane or the screen's number), whose pixels are read when it opens; with
-// it null, a white raster of work_in[11] + 1 x work_in[12] + 1 pixels (the
-// screen's size where those are 0) and fd_nplanes planes (0: the screen's)
-// is allocated and described in *bitmap. work_in: v_opnvwk's eleven words,
-// then the size; 20 words. Every call on the handle draws into the raster
-// before it returns; what is written into the raster's memory otherwise
-// while the workstation is open is not seen by its later calls.
-void v_opnbm(short work_in[], MFDB *bitmap, short *handle, short work_out[]);
-// Closes a bitmap workstation; a raster it allocated is freed with it.
-void v_clsbm(short handle);
 // flag 0: the requested colour, 1: the realised one; rgb in 0 to 1000.
 // Returns the index, or a negative value past the last pen.
 short vq_color(short handle, short index, short flag, short rgb[3]);
 // flag 1: extended inquiry; work_out[4] the number of planes.
 void vq_extnd(short handle, short flag, short work_out[]);
-void vs_clip(short handle, short clip_flag, const short pxy[4]);
+void vs_clip(short handle, short clip_flag, short pxy[]);
 short vswr_mode(short handle, short mode);
 short vsf_interior(short handle, short style);
 short vsf_style(short handle, short index);
 short vsf_color(short handle, short index);
 short vsf_perimeter(short handle, short on);
 // A 16 x 16 user fill pattern of planes x 16 words.
-void vsf_udpat(short handle, const short pattern[], short planes);
+void vsf_udpat(short handle, short pat[], short planes);
 short vsl_type(short handle, short style);
 short vsl_color(short handle, short index);
 short vsl_width(short handle, short width);
 short vst_color(short handle, short index);
 void vst_alignment(short handle, short hor, short vert, short *hor_out, short *vert_out);
 short vst_effects(short handle, short effects);
-void vr_recfl(short handle, const short pxy[4]);
-void v_bar(short handle, const short pxy[4]);
+void vr_recfl(short handle, short pxy[]);
+void v_bar(short handle, short pxy[]);
 void v_pline(short handle, short count, short pxy[]);
 void v_fillarea(short handle, short count, short pxy[]);
 void v_gtext(short handle, short x, short y, const char *str);
 // Copies a one-plane raster onto the destination; mode 1 to 4 as the writing
-// modes; colours[0] for set bits, colours[1] for clear bits.
-void vrt_cpyfm(short handle, short mode, const short pxy[8], const MFDB *src,
-               const MFDB *dst, const short colours[2]);
+// modes; color_index[0] for set bits, color_index[1] for clear bits.
+void vrt_cpyfm(short handle, short mode, short pxy[], MFDB *src, MFDB *dst, short color_index[]);
 // Copies between rasters of the screen's format with a logic operation.
-void vro_cpyfm(short handle, short mode, const short pxy[8], const MFDB *src,
-               const MFDB *dst);
+void vro_cpyfm(short handle, short mode, short pxy[], MFDB *src, MFDB *dst);
 void v_hide_c(short handle);
 void v_show_c(short handle, short reset);
 

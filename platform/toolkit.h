@@ -19,7 +19,7 @@ extern OBJECT *cf_alert_box;     // the toolkit's alert tree
 // Registers with the AES and loads the resource file from gl_appdir. When the
 // file cannot be loaded: the alert "[3][RSC nicht gefunden!|RSC not found!][Exit]"
 // and the process ends with status -1.
-void init_app(const char *rsc);
+void init_app(char *rsc);
 // Releases all that init_app took; the last call of every end after init_app.
 void exit_gem(void);
 
@@ -33,9 +33,6 @@ void fix_dial(OBJECT *tree);
 // Every disabled G_STRING whose text begins with '-' becomes a separator line
 // drawn by the toolkit (its basic type is no longer G_STRING).
 void fix_menu(OBJECT *tree);
-// The objects of a tree, up to and including the one flagged OF_LASTOB; the
-// count stops at 32768 in a tree without the flag.
-int tree_count(const OBJECT *tree);
 
 // The desktop menu bar: shown and removed (delete_menu accepts none shown).
 void create_menu(OBJECT *tree);
@@ -59,12 +56,12 @@ struct WDIALOG {
   short edit_obj;
   void (*open_cb)(WDIALOG *dial);
   // Called with the exit object; non-zero closes the dialog and deselects the object.
-  short (*exit_cb)(WDIALOG *dial, short exit_obj);
+  int (*exit_cb)(WDIALOG *dial, short exit_obj);
 };
 
 WDIALOG *create_wdial_kind(OBJECT *tree, OBJECT *icon, short edit_obj,
                            void (*open_cb)(WDIALOG *dial),
-                           short (*exit_cb)(WDIALOG *dial, short exit_obj), short kind);
+                           int (*exit_cb)(WDIALOG *dial, short exit_obj), short kind);
 // x and y of -1: centred on the screen. An open dialog is topped.
 void open_wdial(WDIALOG *dial, short x, short y);
 void close_wdial(WDIALOG *dial);
@@ -83,7 +80,7 @@ short click_wdial(short clicks, short x, short y, short kstate, short mbutton);
 // "OK". When no window can be had, or AP_TERM arrives while it waits, the
 // answer is undo_button (else def_button, else 1), and an AP_TERM is queued
 // again for the program.
-short do_walert(short def_button, short undo_button, const char *alert, const char *title);
+short do_walert(short def, short undo, char *str, char *win_title);
 
 // Nested hiding of the pointer.
 void hide_mouse(void);

@@ -100,23 +100,24 @@ MFDB described(const sprite_raster &r) {
 }
 
 // One copy of r (described by src) with its corner at (x, y), cut to clip.
-void copy_cut(const sprite_raster &r, const MFDB &src, int x, int y, const GRECT &clip, short mode,
-              const short colours[2]) {
+void copy_cut(const sprite_raster &r, MFDB &src, int x, int y, const GRECT &clip, short mode,
+              short colours[2]) {
   const int x1 = std::max<int>(x, clip.g_x), y1 = std::max<int>(y, clip.g_y);
   const int x2 = std::min(x + r.w, clip.g_x + clip.g_w), y2 = std::min(y + r.h, clip.g_y + clip.g_h);
   if (x2 <= x1 || y2 <= y1) return;
   const int sx = x1 - x, sy = y1 - y;
-  const short pxy[8] = {static_cast<short>(sx), static_cast<short>(sy), static_cast<short>(sx + x2 - x1 - 1),
+  short pxy[8] = {static_cast<short>(sx), static_cast<short>(sy), static_cast<short>(sx + x2 - x1 - 1),
                         static_cast<short>(sy + y2 - y1 - 1), static_cast<short>(x1), static_cast<short>(y1),
                         static_cast<short>(x2 - 1), static_cast<short>(y2 - 1)};
-  const MFDB screen{};
+  MFDB screen{};
   vrt_cpyfm(vh, mode, pxy, &src, &screen, colours);
 }
 
 void blit(const sprite_raster &r, short x, short y, const GRECT *clip, short colour, short mode) {
   if (r.data == nullptr) return;
-  const short colours[2] = {colour, 0};
-  copy_cut(r, described(r), x, y, *clip, mode, colours);
+  short colours[2] = {colour, 0};
+  MFDB src = described(r);
+  copy_cut(r, src, x, y, *clip, mode, colours);
 }
 
 // Top-left corner of the raster centred in the cell at (x, y).
@@ -169,8 +170,8 @@ void sprite_draw_cells(short index, const short *xy, int n, const GRECT *clip, s
   const sprite_raster &r = cells[zoomed][index];
   if (r.data == nullptr) return;
   // What every copy shares is made once.
-  const MFDB src = described(r);
-  const short colours[2] = {colour, 0};
+  MFDB src = described(r);
+  short colours[2] = {colour, 0};
   short dx = 0, dy = 0;
   centred(r, dx, dy);
   for (int i = 0; i < n; i++) copy_cut(r, src, xy[2 * i] + dx, xy[2 * i + 1] + dy, *clip, MD_TRANS, colours);

@@ -18,6 +18,7 @@
 #include <new>
 
 #include "platform/hostsys.h"
+#include "platform/objtree.h"
 #include "platform/toolkit.h"
 
 struct WMENU {

@@ -72,7 +72,8 @@ BENCHMARK(BM_MemsetSameBytes);
 // a 50 % grey over the whole area, a white 840 x 560 board inside it, then
 // the grid of 29 column and 19 row lines two pixels wide in a user pattern,
 // transparent; next to a memset of the area's bytes.
-constexpr short kArea[4] = {4, 30, 1019, 541}, kBoardX = 92, kBoardY = 40;
+short kArea[4] = {4, 30, 1019, 541};
+constexpr short kBoardX = 92, kBoardY = 40;
 
 void board_fills(short vh, int parts) {
   short pxy[4];
@@ -137,7 +138,7 @@ void BM_NarrowFill(benchmark::State &state) {
   vswr_mode(vh, MD_TRANS);
   vsf_interior(vh, FIS_USER);
   vsf_color(vh, 8);
-  const short pxy[4] = {kBoardX + 28, kBoardY, kBoardX + 29, kBoardY + 27};
+  short pxy[4] = {kBoardX + 28, kBoardY, kBoardX + 29, kBoardY + 27};
   for (auto _ : state) {
     vr_recfl(vh, pxy);
     benchmark::ClobberMemory();
@@ -246,7 +247,7 @@ void BM_CpyfmPursuer(benchmark::State &state) {
   for (auto _ : state) {
     const auto x = static_cast<short>(kBoardX + 7 + 28 * (cell % 30)),
                y = static_cast<short>(kBoardY + 4 + 28 * (cell / 30));
-    const short pxy[8] = {0, 0, 13, last, x, y, static_cast<short>(x + 13), static_cast<short>(y + last)};
+    short pxy[8] = {0, 0, 13, last, x, y, static_cast<short>(x + 13), static_cast<short>(y + last)};
     vrt_cpyfm(vh, MD_TRANS, pxy, &src, &screen, colours);
     cell = (cell + step) % cells;
     benchmark::ClobberMemory();

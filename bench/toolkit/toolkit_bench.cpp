@@ -35,7 +35,8 @@ void boot(const Screen &s) {
   c.virtual_clock = true;
   c.appdir = TOOLKIT_RSC_DIR;
   host::boot_with(c);
-  init_app("REVAZI.RSC");
+  char rsc_name[] = "REVAZI.RSC";  // the binding takes a char *
+  init_app(rsc_name);
 }
 
 void BM_MenuBoxSaveRestore(benchmark::State &state) {

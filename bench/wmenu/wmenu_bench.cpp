@@ -37,7 +37,8 @@ Bench &bench() {
     c.virtual_clock = true;
     c.appdir = WMENU_RSC_DIR;
     host::boot_with(c);
-    init_app("REVAZI.RSC");
+    char rsc_name[] = "REVAZI.RSC";  // the binding takes a char *
+    init_app(rsc_name);
     b.menu = std::make_unique<MenuTree>(std::vector<wmenu_test::TitleDef>{
         {" File ", 0, {{"  New      ^N"}, {"  Open      O"}, {"  Save      S"}, {"  Quit     ^Q"}}},
         {" Edit ", 0, {{"  Cut      ^X"}}}});

@@ -53,18 +53,18 @@ GRECT swatch_rect(int i) {
 void draw_icon() {
   GRECT r = icon_rect();
   fill_white(r);
-  frame(r, BLACK, 1);
+  frame(r, G_BLACK, 1);
   // Four small squares of ink: red, green, blue, yellow (black and grey
   // patterns on a monochrome screen).
   int w = (r.g_w - 6) / 4;
   for (int i = 0; i < 4; ++i) {
     GRECT q{static_cast<short>(r.g_x + 3 + i * w), static_cast<short>(r.g_y + 3),
             static_cast<short>(w - 1), static_cast<short>(r.g_h - 6)};
-    static constexpr int kInk[4] = {RED, GREEN, BLUE, YELLOW};
+    static constexpr int kInk[4] = {G_RED, G_GREEN, G_BLUE, G_YELLOW};
     if (colour() && framebuffer().pens >= 16)
       fill(q, kInk[i], FIS_SOLID, 1, MD_REPLACE);
     else
-      fill(q, BLACK, FIS_PATTERN, 2 + 2 * i, MD_REPLACE);
+      fill(q, G_BLACK, FIS_PATTERN, 2 + 2 * i, MD_REPLACE);
   }
 }
 
@@ -72,11 +72,11 @@ void draw_palette() {
   GRECT p = palette_rect();
   clip(p);
   fill_white(p);
-  frame(p, BLACK, 1);
+  frame(p, G_BLACK, 1);
   for (int i = 0; i < swatches(); ++i) {
     GRECT s = swatch_rect(i);
     fill(s, i, FIS_SOLID, 1, MD_REPLACE);
-    frame(s, BLACK, 1);
+    frame(s, G_BLACK, 1);
   }
 }
 
@@ -149,9 +149,9 @@ void draw_desktop(const GRECT &c) {
   if (!intersect(aes_desk(), &r)) return;
   clip(r);
   if (colour())
-    fill(r, GREEN, FIS_PATTERN, 4, MD_REPLACE);
+    fill(r, G_GREEN, FIS_PATTERN, 4, MD_REPLACE);
   else
-    fill(r, BLACK, FIS_PATTERN, 4, MD_REPLACE);
+    fill(r, G_BLACK, FIS_PATTERN, 4, MD_REPLACE);
 }
 
 void draw_strip(const GRECT &c) {
@@ -160,12 +160,12 @@ void draw_strip(const GRECT &c) {
   if (!intersect(strip, &r)) return;
   clip(r);
   fill_white(strip);
-  hline(0, strip.g_w - 1, strip.g_h - 1, BLACK);
+  hline(0, strip.g_w - 1, strip.g_h - 1, G_BLACK);
   if (menu_installed()) {
     draw_menu_strip(r);
     return;
   }
-  text(0, (strip.g_h - 1 - font_height()) / 2, kName, -1, BLACK, MD_TRANS);
+  text(0, (strip.g_h - 1 - font_height()) / 2, kName, -1, G_BLACK, MD_TRANS);
   draw_icon();
 }
 

@@ -65,7 +65,7 @@ void fill(const GRECT &r, int colour, int interior, int style, int mode) {
   vr_recfl(vh, pxy);
 }
 
-void fill_white(const GRECT &r) { fill(r, WHITE, FIS_SOLID, 1, MD_REPLACE); }
+void fill_white(const GRECT &r) { fill(r, G_WHITE, FIS_SOLID, 1, MD_REPLACE); }
 
 void hline(int x0, int x1, int y, int colour) {
   if (!vh) return;
@@ -118,7 +118,7 @@ void xor_box(const GRECT &r) {
   short x0 = r.g_x, y0 = r.g_y;
   short x1 = static_cast<short>(r.g_x + r.g_w - 1), y1 = static_cast<short>(r.g_y + r.g_h - 1);
   vswr_mode(vh, MD_XOR);
-  vsl_color(vh, BLACK);
+  vsl_color(vh, G_BLACK);
   // Four lines that do not share their corners, so that XOR leaves none out.
   short top[4] = {x0, y0, x1, y0}, bottom[4] = {x0, y1, x1, y1};
   v_pline(vh, 2, top);
@@ -148,7 +148,7 @@ int text_width(const char *s) {
   return s ? static_cast<int>(std::strlen(s)) * font_width() : 0;
 }
 
-void invert(const GRECT &r) { fill(r, BLACK, FIS_SOLID, 1, MD_XOR); }
+void invert(const GRECT &r) { fill(r, G_BLACK, FIS_SOLID, 1, MD_XOR); }
 
 void save_pixels(const GRECT &r, uint8_t *buffer) {
   if (r.g_w <= 0 || r.g_h <= 0) return;  // nothing to copy, and perhaps no buffer

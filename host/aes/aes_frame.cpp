@@ -60,7 +60,7 @@ bool mono() { return framebuffer().pens < 16; }
 void gadget_box(const GRECT &r) {
   if (r.g_w <= 0) return;
   fill_white(r);
-  frame(r, BLACK, 1);
+  frame(r, G_BLACK, 1);
 }
 
 void arrow(const GRECT &r, int dx, int dy) {
@@ -83,27 +83,27 @@ void arrow(const GRECT &r, int dx, int dy) {
     p[4] = static_cast<short>(cx - dx * a);
     p[5] = static_cast<short>(cy + a);
   }
-  triangle(p, BLACK);
+  triangle(p, G_BLACK);
 }
 
 void track(const GRECT &r) {
   if (r.g_w <= 0 || r.g_h <= 0) return;
   if (mono())
-    fill(r, BLACK, FIS_PATTERN, 4, MD_REPLACE);
+    fill(r, G_BLACK, FIS_PATTERN, 4, MD_REPLACE);
   else
-    fill(r, LWHITE, FIS_SOLID, 1, MD_REPLACE);
-  frame(r, BLACK, 1);
+    fill(r, G_LWHITE, FIS_SOLID, 1, MD_REPLACE);
+  frame(r, G_BLACK, 1);
 }
 
 void line_text(const GRECT &r, const char *s, bool centred, bool pattern) {
   int fw = font_width(), fh = font_height();
   if (pattern) {  // the top window's name bar: horizontal lines around the name
     fill_white(r);
-    for (int y = r.g_y + 2; y < r.g_y + r.g_h - 2; y += 2) hline(r.g_x + 2, r.g_x + r.g_w - 3, y, BLACK);
+    for (int y = r.g_y + 2; y < r.g_y + r.g_h - 2; y += 2) hline(r.g_x + 2, r.g_x + r.g_w - 3, y, G_BLACK);
   } else {
     fill_white(r);
   }
-  frame(r, BLACK, 1);
+  frame(r, G_BLACK, 1);
   if (!s) return;
   int room = (r.g_w - 2 * fw) / fw;
   int n = std::min<int>(static_cast<int>(std::strlen(s)), std::max(0, room));
@@ -112,7 +112,7 @@ void line_text(const GRECT &r, const char *s, bool centred, bool pattern) {
   int x = centred ? r.g_x + (r.g_w - w) / 2 : r.g_x + fw;
   int y = r.g_y + (r.g_h - fh) / 2;
   if (pattern) fill_white(box(x - fw / 2, r.g_y + 1, w + fw, r.g_h - 2));
-  text(x, y, s, n, BLACK, MD_TRANS);
+  text(x, y, s, n, G_BLACK, MD_TRANS);
 }
 
 }  // namespace
@@ -230,7 +230,7 @@ void draw_frame(const View &v, const GRECT &c) {
   clip(c);
   Layout l = layout(v);
   // The outer line, where no gadget box lies over it.
-  frame(l.outer, BLACK, 1);
+  frame(l.outer, G_BLACK, 1);
   if (l.title.g_w > 0) {
     line_text(l.mover, v.name, true, v.top && (v.kind & MOVER));
     if (l.closer.g_w > 0) {
@@ -242,7 +242,7 @@ void draw_frame(const View &v, const GRECT &c) {
                      static_cast<short>(y1)};
       short d2[4] = {static_cast<short>(x0), static_cast<short>(y1), static_cast<short>(x1),
                      static_cast<short>(y0)};
-      vsl_color(aes_vdi(), BLACK);
+      vsl_color(aes_vdi(), G_BLACK);
       vswr_mode(aes_vdi(), MD_REPLACE);
       v_pline(aes_vdi(), 2, d1);
       v_pline(aes_vdi(), 2, d2);
@@ -251,15 +251,15 @@ void draw_frame(const View &v, const GRECT &c) {
       gadget_box(l.fuller);
       GRECT r = l.fuller;
       int m = r.g_w / 4;
-      frame(box(r.g_x + m, r.g_y + m, r.g_w - 2 * m, r.g_h - 2 * m), BLACK, 1);
-      fill(box(r.g_x + m, r.g_y + m, (r.g_w - 2 * m) / 2, (r.g_h - 2 * m) / 2), BLACK,
+      frame(box(r.g_x + m, r.g_y + m, r.g_w - 2 * m, r.g_h - 2 * m), G_BLACK, 1);
+      fill(box(r.g_x + m, r.g_y + m, (r.g_w - 2 * m) / 2, (r.g_h - 2 * m) / 2), G_BLACK,
            FIS_SOLID, 1, MD_REPLACE);
     }
     if (l.iconifier.g_w > 0) {
       gadget_box(l.iconifier);
       GRECT r = l.iconifier;
       int m = r.g_w / 4;
-      fill(box(r.g_x + m, r.g_y + r.g_h - 1 - m - 2, r.g_w - 2 * m, 3), BLACK, FIS_SOLID, 1,
+      fill(box(r.g_x + m, r.g_y + r.g_h - 1 - m - 2, r.g_w - 2 * m, 3), G_BLACK, FIS_SOLID, 1,
            MD_REPLACE);
     }
   }
@@ -289,8 +289,8 @@ void draw_frame(const View &v, const GRECT &c) {
     if (v.kind & SIZER) {
       GRECT r = l.sizer;
       int m = r.g_w / 4;
-      frame(box(r.g_x + m, r.g_y + m, r.g_w - 2 * m, r.g_h - 2 * m), BLACK, 1);
-      frame(box(r.g_x + m, r.g_y + m, (r.g_w - 2 * m) * 2 / 3, (r.g_h - 2 * m) * 2 / 3), BLACK, 1);
+      frame(box(r.g_x + m, r.g_y + m, r.g_w - 2 * m, r.g_h - 2 * m), G_BLACK, 1);
+      frame(box(r.g_x + m, r.g_y + m, (r.g_w - 2 * m) * 2 / 3, (r.g_h - 2 * m) * 2 / 3), G_BLACK, 1);
     }
   }
 }

@@ -98,7 +98,7 @@ void draw_image(const OBJECT &o, const GRECT &r) {
   short w = static_cast<short>(b->bi_wb * 8), h = b->bi_hl;
   short pxy[8] = {0, 0, static_cast<short>(w - 1), static_cast<short>(h - 1), r.g_x, r.g_y,
                   static_cast<short>(r.g_x + w - 1), static_cast<short>(r.g_y + h - 1)};
-  short colours[2] = {b->bi_color, WHITE};
+  short colours[2] = {b->bi_color, G_WHITE};
   vrt_cpyfm(aes_vdi(), MD_TRANS, pxy, &src, &dst, colours);
 }
 
@@ -122,15 +122,15 @@ int thickness_of(const OBJECT &o) {
 void draw_states(const OBJECT &o, const GRECT &r, int states) {
   int t = thickness_of(o);
   if (states & OS_OUTLINED) {
-    frame(r, WHITE, -2);
-    frame(grow(r, 2), BLACK, -1);
+    frame(r, G_WHITE, -2);
+    frame(grow(r, 2), G_BLACK, -1);
   }
   if (states & OS_SHADOWED) {
     int s = t == 0 ? 1 : std::abs(t);
     GRECT e = grow(r, t < 0 ? -t : 0);
     int colour = (basic_type(o) == G_BOX || basic_type(o) == G_IBOX || basic_type(o) == G_BOXCHAR)
                      ? decode(spec_word(o)).frame
-                     : BLACK;
+                     : G_BLACK;
     fill(GRECT{static_cast<short>(e.g_x + e.g_w), static_cast<short>(e.g_y + 2 * s),
                static_cast<short>(2 * s), e.g_h},
          colour, FIS_SOLID, 1, MD_REPLACE);
@@ -144,15 +144,15 @@ void draw_states(const OBJECT &o, const GRECT &r, int states) {
     short b[4] = {r.g_x, static_cast<short>(r.g_y + r.g_h - 1),
                   static_cast<short>(r.g_x + r.g_w - 1), r.g_y};
     vswr_mode(aes_vdi(), MD_REPLACE);
-    vsl_color(aes_vdi(), WHITE);
+    vsl_color(aes_vdi(), G_WHITE);
     v_pline(aes_vdi(), 2, a);
     v_pline(aes_vdi(), 2, b);
   }
   if (states & OS_CHECKED) {
     const char check[2] = {0x08, 0};
-    text(r.g_x + 2, r.g_y + (r.g_h - font_height()) / 2, check, 1, BLACK, MD_TRANS);
+    text(r.g_x + 2, r.g_y + (r.g_h - font_height()) / 2, check, 1, G_BLACK, MD_TRANS);
   }
-  if (states & OS_DISABLED) fill(r, WHITE, FIS_PATTERN, 4, MD_TRANS);  // greyed
+  if (states & OS_DISABLED) fill(r, G_WHITE, FIS_PATTERN, 4, MD_TRANS);  // greyed
   if (states & OS_SELECTED) invert(r);
 }
 
@@ -175,12 +175,12 @@ void draw_object(OBJECT *tree, short obj, const GRECT &r, const GRECT &clip_rect
     }
     case G_STRING:
     case G_TITLE:
-      centred_text(r, o.ob_spec.free_string, 0, BLACK, MD_TRANS);
+      centred_text(r, o.ob_spec.free_string, 0, G_BLACK, MD_TRANS);
       break;
     case G_BUTTON:
       fill_white(r);
-      frame(r, BLACK, thickness_of(o));
-      centred_text(r, o.ob_spec.free_string, 2, BLACK, MD_TRANS);
+      frame(r, G_BLACK, thickness_of(o));
+      centred_text(r, o.ob_spec.free_string, 2, G_BLACK, MD_TRANS);
       break;
     case G_TEXT:
       draw_ted(o, r, false, false);

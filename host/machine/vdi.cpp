@@ -36,6 +36,7 @@
 
 #include "host/machine/lower.h"
 #include "platform/gem.h"
+#include "platform/gemx.h"
 
 #if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
 #include <immintrin.h>
@@ -66,12 +67,12 @@ struct Ws {
   bool open = false;
   Bitmap *bitmap = nullptr;  // null: the screen
   int mode = MD_REPLACE;
-  int interior = FIS_HOLLOW, style = 1, fill_color = BLACK;
+  int interior = FIS_HOLLOW, style = 1, fill_color = G_BLACK;
   bool perimeter = true;
   uint16_t udpat[16 * 8] = {};
   int udpat_planes = 1;
-  int line_type = SOLID, line_color = BLACK;
-  int text_color = BLACK, text_hor = 0, text_vert = 0, effects = 0;
+  int line_type = SOLID, line_color = G_BLACK;
+  int text_color = G_BLACK, text_hor = 0, text_vert = 0, effects = 0;
   bool clip_on = false;
   Box clip{0, 0, 0, 0};
 };
@@ -138,7 +139,7 @@ Ws *get(short handle) {
   return &s.ws[handle];
 }
 
-int pen_ok(int pen, const Framebuffer &fb) { return pen >= 0 && pen < fb.pens ? pen : BLACK; }
+int pen_ok(int pen, const Framebuffer &fb) { return pen >= 0 && pen < fb.pens ? pen : G_BLACK; }
 int pen_ok(int pen) { return pen_ok(pen, target()); }
 
 // Sets an attribute of workstation handle to value when that lies in lo .. hi,
@@ -152,7 +153,7 @@ short set_attribute(short handle, int Ws::*attribute, int value, int lo, int hi,
 
 short set_pen(short handle, int Ws::*attribute, int pen) {
   if (!get(handle)) return 0;
-  return set_attribute(handle, attribute, pen, 0, target().pens - 1, BLACK);
+  return set_attribute(handle, attribute, pen, 0, target().pens - 1, G_BLACK);
 }
 
 Box area_of(const Ws &w, const Framebuffer &fb) {
@@ -1377,7 +1378,7 @@ void vq_extnd(short handle, short flag, short work_out[]) {
   }
 }
 
-void vs_clip(short handle, short clip_flag, const short pxy[4]) {
+void vs_clip(short handle, short clip_flag, short pxy[]) {
   Ws *w = host::get(handle);
   if (!w) return;
   w->clip_on = clip_flag != 0 && pxy;
@@ -1411,7 +1412,7 @@ short vsf_perimeter(short handle, short on) {
   return w->perimeter;
 }
 
-void vsf_udpat(short handle, const short pattern[], short planes) {
+void vsf_udpat(short handle, short pattern[], short planes) {
   Ws *w = host::get(handle);
   if (!w || !pattern || (planes != 1 && planes != host::target().planes)) return;
   std::memcpy(w->udpat, pattern, static_cast<size_t>(planes) * 16 * sizeof(short));
@@ -1445,14 +1446,14 @@ short vst_effects(short handle, short effects) {
   return static_cast<short>(w->effects = effects & 0x0F);
 }
 
-void vr_recfl(short handle, const short pxy[4]) {
+void vr_recfl(short handle, short pxy[]) {
   Ws *w = host::get(handle);
   if (!w || !pxy) return;
   Box b = host::meet(host::corners(pxy), host::area_of(*w));
   if (!host::empty(b)) host::fill_box(b, host::fill_of(*w));
 }
 
-void v_bar(short handle, const short pxy[4]) {
+void v_bar(short handle, short pxy[]) {
   Ws *w = host::get(handle);
   if (!w || !pxy) return;
   Box r = host::corners(pxy);
@@ -1604,8 +1605,8 @@ void v_gtext(short handle, short x, short y, const char *str) {
 // A board's redraw makes some 180 of these calls, most of them a piece of 14
 // x 20 pixels whose rows cost less than the call's own set-up: the helpers
 // (the workstation, the rasters, the cut, the mode's code) are inlined into it.
-__attribute__((flatten)) void vrt_cpyfm(short handle, short mode, const short pxy[8], const MFDB *src,
-                                        const MFDB *dst, const short colours[2]) {
+__attribute__((flatten)) void vrt_cpyfm(short handle, short mode, short pxy[], MFDB *src, MFDB *dst,
+                                        short colours[]) {
   Ws *w = host::get(handle);
   host::Surface sv, dv;
   if (!w || !pxy || !src || !src->fd_addr || !colours || src->fd_nplanes != 1 ||
@@ -1638,7 +1639,7 @@ __attribute__((flatten)) void vrt_cpyfm(short handle, short mode, const short px
     }
 }
 
-void vro_cpyfm(short handle, short mode, const short pxy[8], const MFDB *src, const MFDB *dst) {
+void vro_cpyfm(short handle, short mode, short pxy[], MFDB *src, MFDB *dst) {
   Ws *w = host::get(handle);
   host::Surface sv, dv;
   if (!w || !pxy || !host::surface_of(src, &sv) || !host::surface_of(dst, &dv) ||

@@ -42,6 +42,9 @@ char gl_appdir[4096] = "";
 
 namespace {
 
+// The windowed alert; do_walert is its binding.
+short walert(short def_button, short undo_button, const char *alert, const char *title);
+
 // ---------------------------------------------------------------- state
 
 short vdi = 0;            // the toolkit's workstation, 0 while none
@@ -214,7 +217,7 @@ short draw_separator(PARMBLK *pb) {
   vswr_mode(vdi, MD_REPLACE);
   vsl_width(vdi, 1);
   vsl_type(vdi, vdi_planes > 1 ? SOLID : DOT);
-  vsl_color(vdi, vdi_planes > 1 ? LWHITE : BLACK);
+  vsl_color(vdi, vdi_planes > 1 ? G_LWHITE : G_BLACK);
   short y = short(pb->pb_y + pb->pb_h / 2);
   line(short(pb->pb_x + 1), y, short(pb->pb_x + pb->pb_w - 2), y);
   vsl_type(vdi, SOLID);
@@ -228,7 +231,7 @@ short draw_title(PARMBLK *pb) {
   const TitleRecord *t = reinterpret_cast<const TitleRecord *>(pb->pb_parm);
   set_clip(pb);
   vswr_mode(vdi, MD_TRANS);
-  vst_color(vdi, BLACK);
+  vst_color(vdi, G_BLACK);
   short ho, vo;
   vst_alignment(vdi, 0, 5, &ho, &vo);
   int len = int(std::strlen(t->text));
@@ -241,7 +244,7 @@ short draw_title(PARMBLK *pb) {
   vswr_mode(vdi, MD_REPLACE);
   vsl_type(vdi, SOLID);
   vsl_width(vdi, 1);
-  vsl_color(vdi, BLACK);
+  vsl_color(vdi, G_BLACK);
   short y = short(std::min<int>(ty + gl_hchar + 1, pb->pb_y + pb->pb_h - 1));
   line(pb->pb_x, y, short(pb->pb_x + pb->pb_w - 1), y);
   vst_alignment(vdi, 0, 0, &ho, &vo);
@@ -258,12 +261,12 @@ short draw_alert_icon(PARMBLK *pb) {
   vswr_mode(vdi, MD_REPLACE);
   vsl_type(vdi, SOLID);
   vsl_width(vdi, 1);
-  vsl_color(vdi, BLACK);
+  vsl_color(vdi, G_BLACK);
   vsf_interior(vdi, FIS_SOLID);
   vsf_perimeter(vdi, 0);
   short ho, vo;
   vst_alignment(vdi, 0, 5, &ho, &vo);
-  vst_color(vdi, BLACK);
+  vst_color(vdi, G_BLACK);
   short cx = short(x + 16 - gl_wchar / 2), cy = short(y + 18 - gl_hchar / 2);
   switch (pb->pb_parm) {
     case 1:
@@ -290,10 +293,10 @@ short draw_alert_icon(PARMBLK *pb) {
                        short(x + 31), short(y + 9),  short(x + 31), short(y + 22),
                        short(x + 22), short(y + 31), short(x + 9),  short(y + 31),
                        short(x + 0),  short(y + 22), short(x + 0),  short(y + 9)};
-      vsf_color(vdi, vdi_planes > 1 ? RED : BLACK);
+      vsf_color(vdi, vdi_planes > 1 ? G_RED : G_BLACK);
       v_fillarea(vdi, 8, oct);
       short bar[4] = {short(x + 6), short(y + 13), short(x + 25), short(y + 18)};
-      vsf_color(vdi, WHITE);
+      vsf_color(vdi, G_WHITE);
       vr_recfl(vdi, bar);
       break;
     }
@@ -449,7 +452,7 @@ extern "C" {
 
 OBJECT *cf_alert_box = alert_tree;
 
-void init_app(const char *rsc) {
+void init_app(char *rsc) {
   build_alert_tree();
   gl_apid = mt_appl_init(aes_global);
   if (gl_apid < 0) return;
@@ -497,7 +500,7 @@ void init_app(const char *rsc) {
                  : special ? "is not a regular file:"
                            : "is missing: looked for",
                  path.c_str());
-    do_walert(1, 1, "[3][RSC nicht gefunden!|RSC not found!][Exit]", rsc ? rsc : "");
+    walert(1, 1, "[3][RSC nicht gefunden!|RSC not found!][Exit]", rsc ? rsc : "");
     exit_gem();
     std::exit(-1);
   }
@@ -522,11 +525,14 @@ void exit_gem(void) {
 
 // ---------------------------------------------------------------- trees
 
+namespace {
+// The objects of a tree, up to and including the one flagged OF_LASTOB.
 int tree_count(const OBJECT *tree) {
   int n = 0;
   while (n < 32767 && !(tree[n].ob_flags & OF_LASTOB)) ++n;
   return n + 1;
 }
+}  // namespace
 
 void fix_dial(OBJECT *tree) {
   if (!tree) return;
@@ -590,7 +596,7 @@ void set_mdial_wincb(void (*callback)(short msg[8])) { mdial_cb = callback; }
 
 WDIALOG *create_wdial_kind(OBJECT *tree, OBJECT *icon, short edit_obj,
                            void (*open_cb)(WDIALOG *dial),
-                           short (*exit_cb)(WDIALOG *dial, short exit_obj), short kind) {
+                           int (*exit_cb)(WDIALOG *dial, short exit_obj), short kind) {
   if (!tree) return nullptr;
   WDIALOG *d = new (std::nothrow) WDIALOG{};
   if (!d) return nullptr;
@@ -712,7 +718,13 @@ short click_wdial(short clicks, short x, short y, short kstate, short mbutton) {
 
 // ---------------------------------------------------------------- alerts
 
-short do_walert(short def_button, short undo_button, const char *alert, const char *title) {
+short do_walert(short def, short undo, char *str, char *win_title) { return walert(def, undo, str, win_title); }
+
+}  // extern "C"
+
+namespace {
+
+short walert(short def_button, short undo_button, const char *alert, const char *title) {
   Alert a = parse_alert(alert);
   if (def_button < 1 || def_button > a.buttons) def_button = 0;
   if (undo_button < 1 || undo_button > a.buttons) undo_button = 0;
@@ -796,6 +808,10 @@ short do_walert(short def_button, short undo_button, const char *alert, const ch
   if (term) host::aes_post_first(again);
   return chosen;
 }
+
+}  // namespace
+
+extern "C" {
 
 // ---------------------------------------------------------------- pointer
 

@@ -175,7 +175,7 @@ TEST_P(Drawing, RepaintedCellTouchesNothingElse) {
          {std::pair{0, 6}, std::pair{6, 0}, std::pair{5, 5}, std::pair{4, 4}}) {
       SCOPED_TRACE(testing::Message() << "cell " << c << "," << r);
       // Paint over the whole board area, then repaint the one cell.
-      const short all[4] = {geometry.work.g_x, geometry.work.g_y,
+      short all[4] = {geometry.work.g_x, geometry.work.g_y,
                             static_cast<short>(geometry.work.g_x + geometry.work.g_w - 1),
                             static_cast<short>(geometry.work.g_y + geometry.work.g_h - 1)};
       begin_pass(geometry.work);
@@ -261,7 +261,7 @@ TEST_P(Drawing, MarksFromTheirImagesAreTheMarksAsDrawn) {
       begin_pass(block);
       vsf_interior(shell.vh, FIS_SOLID);
       vsf_color(shell.vh, 1);
-      const short all[4] = {block.g_x, block.g_y, static_cast<short>(block.g_x + block.g_w - 1),
+      short all[4] = {block.g_x, block.g_y, static_cast<short>(block.g_x + block.g_w - 1),
                             static_cast<short>(block.g_y + block.g_h - 1)};
       vr_recfl(shell.vh, all);
       vs_clip(shell.vh, 0, nullptr);
@@ -312,15 +312,15 @@ TEST_P(Drawing, FrameSidesAndTheGreyBesideThem) {
       vsf_interior(shell.vh, FIS_PATTERN);
       vsf_style(shell.vh, 4);
       vsf_color(shell.vh, 1);
-      const short all[4] = {w.g_x, w.g_y, static_cast<short>(x1), static_cast<short>(y1)};
+      short all[4] = {w.g_x, w.g_y, static_cast<short>(x1), static_cast<short>(y1)};
       vr_recfl(shell.vh, all);
       vsf_interior(shell.vh, FIS_SOLID);
-      const short frame[4][4] = {
+      short frame[4][4] = {
           {static_cast<short>(left - z), static_cast<short>(top - z), static_cast<short>(right + z - 1), static_cast<short>(top - 1)},
           {static_cast<short>(left - z), static_cast<short>(bottom), static_cast<short>(right + z - 1), static_cast<short>(bottom + z - 1)},
           {static_cast<short>(left - z), static_cast<short>(top), static_cast<short>(left - 1), static_cast<short>(bottom - 1)},
           {static_cast<short>(right), static_cast<short>(top), static_cast<short>(right + z - 1), static_cast<short>(bottom - 1)}};
-      for (const auto &f : frame) vr_recfl(shell.vh, f);
+      for (auto &f : frame) vr_recfl(shell.vh, f);
       vs_clip(shell.vh, 0, nullptr);
       long wrong = 0, frame_pixels = 0;
       std::string first;
@@ -528,7 +528,7 @@ TEST(DrawingRules, ThickLinesAreTheFourPasses) {
   view::run("1024x768x8", [] {
     toggle_zoom();
     ASSERT_EQ(geometry.zoom, 2);
-    const short area[4] = {100, 100, 199, 199}, cut[4] = {100, 100, 125, 160};
+    short area[4] = {100, 100, 199, 199}, cut[4] = {100, 100, 125, 160};
     struct Shape {
       short n;
       short p[10];
@@ -540,7 +540,7 @@ TEST(DrawingRules, ThickLinesAreTheFourPasses) {
         {2, {120, 180, 140, 190}},                       // an open shaft
         {3, {160, 110, 170, 120, 180, 110}},             // open, three points
     };
-    for (const short *clip : {area, cut})
+    for (short *clip : {area, cut})
       for (const Shape &sh : shapes) {
         SCOPED_TRACE(testing::Message() << "first point " << sh.p[0] << "," << sh.p[1]
                                         << (clip == cut ? ", cut" : ""));

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   const std::string dir = fuzz::make_dir("fuzz_alert");
   std::filesystem::copy_file(FUZZ_RSC, dir + "REVAZI.RSC");
   fuzz::boot(320, 200, 4, false, dir);
-  init_app("REVAZI.RSC");
+  char rsc_name[] = "REVAZI.RSC";  // the binding takes a char *
+  init_app(rsc_name);
   if (gl_apid < 0) fuzz::fail("fuzz_alert", "no registration");
   aesfix_userdefs(cf_alert_box);  // as the program does
   return 0;
@@ -39,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::push_click(data[3] * 320 / 256, data[4] * 200 / 256);
   if (data[5] & 1) fuzz::push_key(keys[(data[5] >> 1) % 6]);
   const std::string rest(reinterpret_cast<const char *>(data) + 6, size - 6);
-  const std::string text = rest.c_str();
-  const std::string title = text.size() < rest.size() ? rest.c_str() + text.size() + 1 : "";
+  std::string text = rest.c_str();
+  std::string title = text.size() < rest.size() ? rest.c_str() + text.size() + 1 : "";
 
   // Without an answer that ends it, the end of the headless input does (AP_TERM).
-  const short answer = do_walert(def_button, undo_button, text.c_str(), title.c_str());
+  const short answer = do_walert(def_button, undo_button, text.data(), title.data());
   if (answer < 1 || answer > 3) fuzz::fail("fuzz_alert", "answer " + std::to_string(answer));
   if (top_window() != 0) fuzz::fail("fuzz_alert", "a window stays open");
   fuzz::forget_input();

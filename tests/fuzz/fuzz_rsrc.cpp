@@ -240,10 +240,11 @@ void desktop_menu(OBJECT *tree) {
   bar_installed = false;
 }
 
-const char *free_string(int n) {
+char *free_string(int n) {
+  static char none[1] = "";
   char *s = nullptr;
   mt_rsrc_gaddr(R_FRSTR, static_cast<short>(n), &s, aes_global);
-  return s ? s : "";
+  return s ? s : none;
 }
 
 void templates() {
@@ -284,7 +285,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // alert; its uses begin only with one that loads.
   if (!mt_rsrc_load((dir + "REVAZI.RSC").c_str(), aes_global)) return 0;
   mt_rsrc_free(aes_global);
-  init_app("REVAZI.RSC");
+  char rsc_name[] = "REVAZI.RSC";  // the binding takes a char *
+  init_app(rsc_name);
   if (gl_apid < 0) fuzz::fail("fuzz_rsrc", "no registration");
   aesfix_userdefs(cf_alert_box);
 

@@ -860,7 +860,7 @@ TEST_F(Aes, EachTypeDrawsInItsPlace) {
   static char valid[] = "XX";
   static short bits[4] = {static_cast<short>(0xFFFF), 0, static_cast<short>(0xF0F0), 0};
   static TEDINFO ted{text, tmpl, valid, 3, 0, 2, 0x1180, 0, 1, 3, 5};
-  static BITBLK blk{bits, 2, 4, 0, 0, BLACK};
+  static BITBLK blk{bits, 2, 4, 0, 0, G_BLACK};
   struct Case {
     unsigned short type;
     OBSPEC spec;

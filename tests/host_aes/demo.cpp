@@ -45,7 +45,7 @@ void draw(Win &w, GRECT area) {
       vs_clip(vh, 1, pxy);
       vswr_mode(vh, MD_REPLACE);
       vsf_interior(vh, FIS_SOLID);
-      vsf_color(vh, WHITE);
+      vsf_color(vh, G_WHITE);
       vr_recfl(vh, pxy);
       // A box with a pattern and a cross, offset by the slider positions.
       short ox = static_cast<short>(work.g_x + 20 - w.hpos / 10);
@@ -57,9 +57,9 @@ void draw(Win &w, GRECT area) {
       vr_recfl(vh, box);
       short cross[4] = {work.g_x, work.g_y, static_cast<short>(work.g_x + work.g_w - 1),
                         static_cast<short>(work.g_y + work.g_h - 1)};
-      vsl_color(vh, BLACK);
+      vsl_color(vh, G_BLACK);
       v_pline(vh, 2, cross);
-      vst_color(vh, BLACK);
+      vst_color(vh, G_BLACK);
       v_gtext(vh, static_cast<short>(work.g_x + 8), static_cast<short>(work.g_y + work.g_h - 8),
               w.name);
     }

@@ -283,7 +283,7 @@ TEST_P(VdiFill, ClippedLevelAndUprightLinesKeepTheirStyle) {
       {3, {-90, 30, -10, 30, 140, 30}},        // the first segment wholly outside
       {4, {100, 1, 100, 45, 180, 45, 180, 0}},  // a hook: down, right, up
   };
-  const short clip[4] = {10, 5, 200, 42};
+  short clip[4] = {10, 5, 200, 42};
   const int pen = pens > 2 ? 3 : 1;
   vsl_type(vh, LONGDASH);
   vsl_color(vh, static_cast<short>(pen));

@@ -11,6 +11,7 @@
 
 #include "host/machine/lower.h"
 #include "platform/gem.h"
+#include "platform/gemx.h"
 #include "headless_screen.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST_P(Vdi, WorkstationReportsTheScreen) {
   EXPECT_LT(vq_color(vh, static_cast<short>(pens), 1, rgb), 0);
   EXPECT_LT(vq_color(vh, -1, 1, rgb), 0);
   if (pens >= 16) {
-    EXPECT_EQ(vq_color(vh, RED, 1, rgb), RED);
+    EXPECT_EQ(vq_color(vh, G_RED, 1, rgb), G_RED);
     EXPECT_EQ(rgb[0], 1000);
     EXPECT_EQ(rgb[1], 0);
     EXPECT_EQ(rgb[2], 0);
@@ -137,7 +138,7 @@ TEST_P(Vdi, PatternFillInEveryWritingMode) {
     vswr_mode(vh, static_cast<short>(k.mode));
     vsf_interior(vh, FIS_PATTERN);
     vsf_style(vh, 4);
-    vsf_color(vh, BLACK);
+    vsf_color(vh, G_BLACK);
     short p[4] = {0, 0, 7, 1};
     vr_recfl(vh, p);
     for (int y = 0; y < 2; ++y)
@@ -276,9 +277,9 @@ TEST_P(Vdi, SlantedLinesFollowTheSteppingRule) {
     }
     return points;
   };
-  const short whole[4] = {0, 0, W - 1, H - 1}, cut[4] = {20, 9, 41, 30};
+  short whole[4] = {0, 0, W - 1, H - 1}, cut[4] = {20, 9, 41, 30};
   const int pen = colour();
-  for (const short *clip : {whole, cut})
+  for (short *clip : {whole, cut})
     for (int mode : {MD_REPLACE, MD_TRANS})
       for (int ex = 1; ex < W - 1; ex += 3)
         for (int ey = 1; ey < H - 1; ey += 3) {
@@ -368,7 +369,7 @@ TEST_P(Vdi, PolygonRowsFollowTheCrossingRule) {
       pxy[i] = static_cast<short>(next(-30, W + 30));
       pxy[i + 1] = static_cast<short>(next(-30, H + 30));
     }
-    const short clip[4] = {static_cast<short>(next(0, 20)), static_cast<short>(next(0, 15)),
+    short clip[4] = {static_cast<short>(next(0, 20)), static_cast<short>(next(0, 15)),
                            static_cast<short>(next(30, W - 1)), static_cast<short>(next(25, H - 1))};
     solid(0, 0, 0, W - 1, H - 1);
     vsf_color(vh, 1);
@@ -508,9 +509,9 @@ TEST_P(Vdi, RasterCopyAtEachEdgeOfTheSourceAndTheClip) {
   std::fill(std::begin(data), std::end(data), 0xFFFF);
   MFDB src{data, 30, 6, 2, 0, 1, 0, 0, 0};
   MFDB screen{};
-  const short clip[4] = {20, 10, 59, 29};
+  short clip[4] = {20, 10, 59, 29};
   vs_clip(vh, 1, clip);
-  const short colours[2] = {1, 0};
+  short colours[2] = {1, 0};
   struct Case {
     const char *what;
     short sx0, sy0, sx1, sy1, dx, dy;
@@ -531,7 +532,7 @@ TEST_P(Vdi, RasterCopyAtEachEdgeOfTheSourceAndTheClip) {
   };
   for (const Case &k : cases) {
     solid(0, 0, 0, W - 1, H - 1);
-    const short pxy[8] = {k.sx0, k.sy0, k.sx1, k.sy1, k.dx, k.dy,
+    short pxy[8] = {k.sx0, k.sy0, k.sx1, k.sy1, k.dx, k.dy,
                           static_cast<short>(k.dx + k.sx1 - k.sx0), static_cast<short>(k.dy + k.sy1 - k.sy0)};
     vrt_cpyfm(vh, MD_TRANS, pxy, &src, &screen, colours);
     for (int y = 0; y < H; ++y)

@@ -328,7 +328,8 @@ TEST(RevaziRscPicture, MenusAndAboutDialog) {
   c.planes = 4;
   c.appdir = std::filesystem::path(REVAZI_RSC_PATH).parent_path().string() + "/";
   host::boot_with(c);
-  init_app("REVAZI.RSC");
+  char rsc_name[] = "REVAZI.RSC";  // the binding takes a char *
+  init_app(rsc_name);
   ASSERT_GE(gl_apid, 0);
   OBJECT *menu = nullptr, *info = nullptr;
   mt_rsrc_gaddr(R_TREE, TREE_MENU, &menu, g);
@@ -338,10 +339,10 @@ TEST(RevaziRscPicture, MenusAndAboutDialog) {
   fix_dial(info);
 
   const GRECT screen{0, 0, 640, 400};
-  const short pxy[4] = {0, 0, 639, 399};
+  short pxy[4] = {0, 0, 639, 399};
   vswr_mode(1, MD_REPLACE);
   vsf_interior(1, FIS_SOLID);
-  vsf_color(1, WHITE);
+  vsf_color(1, G_WHITE);
   vr_recfl(1, pxy);
   mt_objc_draw_grect(menu, 1, MAX_DEPTH, &screen, g);  // the bar
   mt_objc_draw_grect(menu, 6, MAX_DEPTH, &screen, g);  // the first box

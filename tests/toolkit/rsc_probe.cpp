@@ -4,7 +4,8 @@
 #include "platform/toolkit.h"
 
 int main(int argc, char **argv) {
-  init_app(argc > 1 ? argv[1] : "REVAZI.RSC");
+  char name[] = "REVAZI.RSC";
+  init_app(argc > 1 ? argv[1] : name);
   if (gl_apid < 0) return 1;
   aesfix_userdefs(cf_alert_box);
   exit_gem();

@@ -41,6 +41,13 @@ static bool operator==(const GRECT &a, const GRECT &b) {
 
 namespace {
 
+// The toolkit's alert with texts that stay the test's: the binding, as
+// CF-Lib declares it, takes them as char *.
+short walert(short def, short undo, const char *text, const char *title) {
+  std::string t(text ? text : ""), w(title ? title : "");
+  return do_walert(def, undo, text ? t.data() : nullptr, title ? w.data() : nullptr);
+}
+
 struct Screen {
   int w, h, planes;
 };
@@ -122,7 +129,7 @@ void fill_pattern(const GRECT &area) {
       vs_clip(vdi, 1, pxy);
       vsf_interior(vdi, FIS_PATTERN);
       vsf_style(vdi, 4);
-      vsf_color(vdi, BLACK);
+      vsf_color(vdi, G_BLACK);
       vr_recfl(vdi, pxy);
     }
     r = window_rect(test_win, WF_NEXTXYWH);
@@ -179,7 +186,7 @@ const char *kThreeButtons = "[2][Which one?][One|Two|Three]";
 int exits = 0;
 short last_exit = -1;
 short exit_answer = 1;
-short count_exit(WDIALOG *, short obj) {
+int count_exit(WDIALOG *, short obj) {
   ++exits;
   last_exit = obj;
   return exit_answer;
@@ -221,7 +228,8 @@ class Toolkit : public ::testing::Test {
     c.virtual_clock = true;
     c.appdir = dir + "/";
     host::boot_with(c);
-    init_app("REVAZI.RSC");
+    char rsc_name[] = "REVAZI.RSC";  // the binding takes a char *
+    init_app(rsc_name);
     ASSERT_GE(gl_apid, 0);
     aesfix_userdefs(cf_alert_box);  // as the program does
     short work_in[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}, work_out[57];
@@ -487,7 +495,7 @@ TEST_F(Toolkit, DialogWindowMessages) {
   short pxy[4] = {work.g_x, work.g_y, short(work.g_x + work.g_w - 1),
                   short(work.g_y + work.g_h - 1)};
   vsf_interior(vdi, FIS_SOLID);
-  vsf_color(vdi, BLACK);
+  vsf_color(vdi, G_BLACK);
   vr_recfl(vdi, pxy);
   ASSERT_NE(pixel(white_x, white_y), before);
   short redraw[8] = {WM_REDRAW, 0, 0, h, work.g_x, work.g_y, work.g_w, work.g_h};
@@ -550,9 +558,9 @@ TEST_F(Toolkit, WithoutAWindowHandleNothingOpensAndNothingWaits) {
   open_wdial(d, -1, -1);
   EXPECT_EQ(d->mode & WD_OPEN, 0);
   EXPECT_EQ(d->win_handle, -1);
-  EXPECT_EQ(do_walert(1, 2, kThreeButtons, "Full"), 2);
-  EXPECT_EQ(do_walert(3, 0, kThreeButtons, "Full"), 3);
-  EXPECT_EQ(do_walert(0, 0, kThreeButtons, "Full"), 1);
+  EXPECT_EQ(walert(1, 2, kThreeButtons, "Full"), 2);
+  EXPECT_EQ(walert(3, 0, kThreeButtons, "Full"), 3);
+  EXPECT_EQ(walert(0, 0, kThreeButtons, "Full"), 1);
   for (short h : taken) mt_wind_delete(h, aes_global);
   open_wdial(d, -1, -1);
   EXPECT_TRUE(d->mode & WD_OPEN);
@@ -613,7 +621,7 @@ TEST_F(Toolkit, DialogWindowsPassThroughTheKindFilter) {
     // The alert's window goes the same way.
     agi_questions = 0;
     push_key(0x1C0D);
-    EXPECT_EQ(do_walert(1, 1, "[1][Through the filter][OK]", "Test"), 1);
+    EXPECT_EQ(walert(1, 1, "[1][Through the filter][OK]", "Test"), 1);
     EXPECT_EQ(agi_questions, c.questions);
     delete_wdial(d);
     exit_gem();
@@ -642,7 +650,7 @@ TEST_F(Toolkit, AlertKeysAnswerTheDefaultAndTheUndoButton) {
   };
   for (const Case &c : cases) {
     for (uint16_t k : c.keys) push_key(k);
-    EXPECT_EQ(do_walert(c.def, c.undo, kThreeButtons, "Keys"), c.answer) << c.def << " " << c.undo;
+    EXPECT_EQ(walert(c.def, c.undo, kThreeButtons, "Keys"), c.answer) << c.def << " " << c.undo;
     EXPECT_FALSE(host::event_pending());
     pump();
   }
@@ -654,7 +662,7 @@ GRECT alert_button(int n) { return rect_of(cf_alert_box, short(7 + n - 1)); }
 TEST_F(Toolkit, AlertButtonsAnswerTheMouse) {
   boot();
   push_key(0x1C0D);
-  ASSERT_EQ(do_walert(1, 1, kThreeButtons, "Mouse"), 1);
+  ASSERT_EQ(walert(1, 1, kThreeButtons, "Mouse"), 1);
   GRECT b1 = alert_button(1), b2 = alert_button(2), b3 = alert_button(3);
   for (const GRECT &b : {b1, b2, b3}) {
     EXPECT_GT(b.g_w, 0);
@@ -663,7 +671,7 @@ TEST_F(Toolkit, AlertButtonsAnswerTheMouse) {
   EXPECT_STREQ(cf_alert_box[8].ob_spec.free_string, "Two");
 
   push_click(b3.g_x + b3.g_w / 2, b3.g_y + b3.g_h / 2);
-  EXPECT_EQ(do_walert(1, 1, kThreeButtons, "Mouse"), 3);
+  EXPECT_EQ(walert(1, 1, kThreeButtons, "Mouse"), 3);
 
   // Pressed on One, released beside it; then a click on Two.
   push_move(b1.g_x + 2, b1.g_y + 2);
@@ -673,7 +681,7 @@ TEST_F(Toolkit, AlertButtonsAnswerTheMouse) {
   // A click on the alert outside the buttons does nothing.
   push_click(b1.g_x + 2, b1.g_y - 6);
   push_click(b2.g_x + 1, b2.g_y + b2.g_h - 1);
-  EXPECT_EQ(do_walert(1, 1, kThreeButtons, "Mouse"), 2);
+  EXPECT_EQ(walert(1, 1, kThreeButtons, "Mouse"), 2);
   for (int i = 7; i < 10; ++i) EXPECT_FALSE(cf_alert_box[i].ob_state & OS_SELECTED);
 }
 
@@ -691,7 +699,7 @@ TEST_F(Toolkit, ModalCallbackReceivesTheMessagesOfTheWindowBelow) {
   push_message(WM_MOVED, w, 20, 40, 400, 300);
   push_message(AC_CLOSE, 3);  // another accessory slot's: the program's own would end the alert
   answer_after = WM_MOVED;
-  EXPECT_EQ(do_walert(1, 1, "[1][Below][OK]", "Callback"), 1);
+  EXPECT_EQ(walert(1, 1, "[1][Below][OK]", "Callback"), 1);
   std::vector<short> kinds;
   for (auto &m : below_messages) {
     EXPECT_EQ(m[3], w);
@@ -712,7 +720,7 @@ TEST_F(Toolkit, ModalCallbackReceivesTheMessagesOfTheWindowBelow) {
   push_move(x + 150, bar_y + 120);
   push_button(x + 150, bar_y + 120, false);
   answer_after = WM_REDRAW;
-  EXPECT_EQ(do_walert(1, 1, "[1][Below][OK]", "Callback"), 1);
+  EXPECT_EQ(walert(1, 1, "[1][Below][OK]", "Callback"), 1);
   bool redrawn = false;
   for (auto &m : below_messages) redrawn |= m[0] == WM_REDRAW && m[3] == w;
   EXPECT_TRUE(redrawn);
@@ -727,7 +735,7 @@ TEST_F(Toolkit, ModalCallbackReceivesTheMessagesOfTheWindowBelow) {
 TEST_F(Toolkit, TerminationAnswersTheAlertAndReachesTheProgram) {
   boot();
   push_message(AP_TERM, 0);
-  EXPECT_EQ(do_walert(1, 2, kThreeButtons, "Term"), 2);
+  EXPECT_EQ(walert(1, 2, kThreeButtons, "Term"), 2);
   auto after = pump();
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(after[0][0], AP_TERM);
@@ -745,7 +753,7 @@ TEST_F(Toolkit, AccessoryCloseAnswersTheAlertAndTakesEveryWindow) {
   const short dialog_window = d->win_handle;
   ASSERT_GT(dialog_window, 0);
   push_message(AC_CLOSE, -1);
-  EXPECT_EQ(do_walert(1, 2, kThreeButtons, "Closed"), 2);
+  EXPECT_EQ(walert(1, 2, kThreeButtons, "Closed"), 2);
   auto after = pump();
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(after.back()[0], AC_CLOSE);
@@ -794,7 +802,7 @@ TEST_F(Toolkit, HostileAlertTextsStayBounded) {
   };
   for (const Case &c : cases) {
     push_key(0x1C0D);
-    EXPECT_EQ(do_walert(1, 1, c.text.c_str(), "Hostile"), 1) << c.text;
+    EXPECT_EQ(walert(1, 1, c.text.c_str(), "Hostile"), 1) << c.text;
     int lines = 0, buttons = 0;
     for (int i = 2; i < 7; ++i) {
       if (cf_alert_box[i].ob_flags & OF_HIDETREE) continue;
@@ -812,7 +820,7 @@ TEST_F(Toolkit, HostileAlertTextsStayBounded) {
     EXPECT_LE(cf_alert_box[ROOT].ob_width, gl_desk.g_w);
   }
   push_key(0x1C0D);
-  EXPECT_EQ(do_walert(1, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(walert(1, 1, nullptr, nullptr), 1);
 }
 
 // ---------------------------------------------------------------- trees
@@ -854,11 +862,11 @@ TEST_F(Toolkit, FixMenuTurnsDisabledDashEntriesIntoSeparators) {
     for (int x = sr.g_x + 4; x < sr.g_x + sr.g_w - 4; ++x) {
       int pen = fb.pixels[size_t(y) * size_t(fb.width) + size_t(x)];
       ++pens[pen];
-      set += pen != WHITE;
+      set += pen != G_WHITE;
     }
     int len = sr.g_w - 8;
     if (s.planes > 1) {
-      EXPECT_EQ(pens[LWHITE], len) << screen_name(s);
+      EXPECT_EQ(pens[G_LWHITE], len) << screen_name(s);
     } else {
       EXPECT_GT(set, len / 3) << screen_name(s);
       EXPECT_LT(set, len * 2 / 3) << screen_name(s);
@@ -930,7 +938,7 @@ TEST_F(Toolkit, BackgroundIsSavedAndPutBack) {
     short pxy[4] = {area.g_x, area.g_y, short(area.g_x + area.g_w - 1),
                     short(area.g_y + area.g_h - 1)};
     vsf_interior(vdi, FIS_SOLID);
-    vsf_color(vdi, BLACK);
+    vsf_color(vdi, G_BLACK);
     vr_recfl(vdi, pxy);
     ASSERT_NE(grab(), before);
     restore_background(&area, &save);
@@ -982,7 +990,7 @@ TEST_F(Toolkit, BackgroundAtTheEdgesAndWhileOneIsHeld) {
     MFDB second{};
     EXPECT_EQ(save_background(&inner, &second), 0);
     EXPECT_EQ(second.fd_addr, nullptr);
-    paint(GRECT{short(fb.width - 60), short(fb.height - 40), 60, 40}, BLACK);
+    paint(GRECT{short(fb.width - 60), short(fb.height - 40), 60, 40}, G_BLACK);
     pump();
     restore_background(&inner, &second);  // asks for a redraw only
     restore_background(&edge, &save);
@@ -1025,7 +1033,7 @@ TEST_F(Toolkit, ScreenshotsOfTheDialogAndTheAlerts) {
       std::ofstream(script) << "screenshot " << png << "\nkey 0x1C\n";
       std::string error;
       ASSERT_TRUE(host::script_load(script, &error)) << error;
-      EXPECT_EQ(do_walert(1, n == FS_ASK_NEW ? 2 : 1, free_string(n), free_string(0)), 1);
+      EXPECT_EQ(walert(1, n == FS_ASK_NEW ? 2 : 1, free_string(n), free_string(0)), 1);
       EXPECT_TRUE(fs::exists(png)) << png;
       pump();
     }

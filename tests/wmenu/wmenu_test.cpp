@@ -145,7 +145,8 @@ class WmenuTest : public ::testing::Test {
     // checker then cannot name the library's own leftovers to suppress them;
     // keep it loaded.
     if (windowed()) dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    init_app("REVAZI.RSC");
+    char rsc_name[] = "REVAZI.RSC";  // the binding takes a char *
+    init_app(rsc_name);
     ASSERT_GE(gl_apid, 0);
     registered_ = true;
     char tmpl[] = "/tmp/wmenu_test.XXXXXX";
@@ -437,7 +438,7 @@ TEST_F(WmenuTest, RedrawDrawsOnlyWhereTheClipMeetsTheBar) {
         continue;
       }
       ++inside;  // no title there: white, and the line black
-      wrong_inside += after[i] != (y == line ? BLACK : WHITE);
+      wrong_inside += after[i] != (y == line ? G_BLACK : G_WHITE);
     }
   EXPECT_EQ(changed_outside, 0);
   EXPECT_EQ(wrong_inside, 0);
@@ -448,17 +449,17 @@ TEST_F(WmenuTest, RedrawDrawsOnlyWhereTheClipMeetsTheBar) {
   host::Framebuffer &fb2 = host::framebuffer();
   auto px = [&](int x, int y) -> uint8_t & { return fb2.pixels[static_cast<size_t>(y) * fb2.width + x]; };
   const int left = kWork.g_x - 1, right = kWork.g_x + kWork.g_w, top = kWork.g_y - 1;
-  for (int x = left; x <= right; ++x) px(x, top) = CYAN;
-  for (int y = top; y <= line; ++y) px(left, y) = px(right, y) = CYAN;
-  for (int x = kWork.g_x; x < right; ++x) px(x, line) = CYAN;
+  for (int x = left; x <= right; ++x) px(x, top) = G_CYAN;
+  for (int y = top; y <= line; ++y) px(left, y) = px(right, y) = G_CYAN;
+  for (int x = kWork.g_x; x < right; ++x) px(x, line) = G_CYAN;
   const GRECT all{0, 0, static_cast<short>(fb2.width), static_cast<short>(fb2.height)};
   mt_wind_update(BEG_UPDATE, aes_global);
   wmenu_redraw(wm, &all);
   mt_wind_update(END_UPDATE, aes_global);
   int frame_drawn = 0, line_missing = 0;
-  for (int x = left; x <= right; ++x) frame_drawn += px(x, top) != CYAN;
-  for (int y = top; y <= line; ++y) frame_drawn += (px(left, y) != CYAN) + (px(right, y) != CYAN);
-  for (int x = kWork.g_x; x < right; ++x) line_missing += px(x, line) != BLACK;
+  for (int x = left; x <= right; ++x) frame_drawn += px(x, top) != G_CYAN;
+  for (int y = top; y <= line; ++y) frame_drawn += (px(left, y) != G_CYAN) + (px(right, y) != G_CYAN);
+  for (int x = kWork.g_x; x < right; ++x) line_missing += px(x, line) != G_BLACK;
   EXPECT_EQ(frame_drawn, 0);
   EXPECT_EQ(line_missing, 0);
 }
@@ -486,7 +487,7 @@ TEST_F(WmenuTest, TheBarFollowsTheWindowAndSkipsWhatCoversIt) {
   for (int x = moved.g_x; x < moved.g_x + moved.g_w; ++x) {
     const size_t i = static_cast<size_t>(line) * host::framebuffer().width + x;
     if (contains(cover_border, x, line)) EXPECT_EQ(after[i], before[i]) << x;
-    else EXPECT_EQ(after[i], BLACK) << x;
+    else EXPECT_EQ(after[i], G_BLACK) << x;
   }
   // Not the top window: neither clicks nor keys are the bar's.
   Outcome o;
@@ -937,7 +938,7 @@ TEST_F(WmenuTest, AClickOnATitleOnlyOpensItsBox) {
     const bool covered = box.g_y - 1 < t.g_y + t.g_h && box.g_y + box.g_h + 3 > t.g_y;
     EXPECT_EQ(covered, c.covers);
     const Pixels px = read_png(png);
-    const uint32_t black = host::pen_rgb(BLACK), white = host::pen_rgb(WHITE);
+    const uint32_t black = host::pen_rgb(G_BLACK), white = host::pen_rgb(G_WHITE);
     const GRECT first = rect(menu_->entry(1, 0));
     EXPECT_EQ(px.at(first.g_x + 1, first.g_y + 1), white) << "no entry highlighted";
     if (!c.covers) {
@@ -1045,7 +1046,7 @@ void WmenuTest::resource_menu(const std::string &png) {
   // In the picture: the title and the second entry inverted, the first not.
   const Pixels px = read_png(png);
   ASSERT_EQ(px.w, host::framebuffer().width);
-  const uint32_t white = host::pen_rgb(WHITE), black = host::pen_rgb(BLACK);
+  const uint32_t white = host::pen_rgb(G_WHITE), black = host::pen_rgb(G_BLACK);
   const GRECT tr = rect(title), first = rect(MENU_TELEPORT), second = rect(MENU_SCREWDRIVER);
   EXPECT_EQ(px.at(tr.g_x + 1, tr.g_y + 1), black);
   EXPECT_EQ(px.at(first.g_x + 1, first.g_y + 1), white);
@@ -1082,8 +1083,8 @@ TEST_F(WmenuMono, OwnMenuAt640x400x1) {
             menu_->entry(FILE_, F_SAVE));
   const Pixels px = read_png(png);
   const GRECT save = rect(menu_->entry(FILE_, F_SAVE)), open = rect(menu_->entry(FILE_, F_OPEN));
-  EXPECT_EQ(px.at(save.g_x + 1, save.g_y + 1), host::pen_rgb(BLACK));
-  EXPECT_EQ(px.at(open.g_x + 1, open.g_y + 1), host::pen_rgb(WHITE));
+  EXPECT_EQ(px.at(save.g_x + 1, save.g_y + 1), host::pen_rgb(G_BLACK));
+  EXPECT_EQ(px.at(open.g_x + 1, open.g_y + 1), host::pen_rgb(G_WHITE));
 }
 
 TEST_F(WmenuTest, OwnMenuAt1024x768x8) {
@@ -1095,8 +1096,8 @@ TEST_F(WmenuTest, OwnMenuAt1024x768x8) {
             menu_->entry(EDIT, E_COPY));
   const Pixels px = read_png(png);
   const GRECT copy = rect(menu_->entry(EDIT, E_COPY)), cut = rect(menu_->entry(EDIT, E_CUT));
-  EXPECT_EQ(px.at(copy.g_x + 1, copy.g_y + 1), host::pen_rgb(BLACK));
-  EXPECT_EQ(px.at(cut.g_x + 1, cut.g_y + 1), host::pen_rgb(WHITE));
+  EXPECT_EQ(px.at(copy.g_x + 1, copy.g_y + 1), host::pen_rgb(G_BLACK));
+  EXPECT_EQ(px.at(cut.g_x + 1, cut.g_y + 1), host::pen_rgb(G_WHITE));
 }
 
 // ------------------------------------------------------------ the SDL window
@@ -1146,7 +1147,7 @@ TEST_F(WmenuWindow, RealKeysAndMouse) {
   ASSERT_TRUE(std::filesystem::exists(done));
 
   // The X screen shows the window at its top left corner, the menu open.
-  const uint32_t black = host::pen_rgb(BLACK), white = host::pen_rgb(WHITE);
+  const uint32_t black = host::pen_rgb(G_BLACK), white = host::pen_rgb(G_WHITE);
   const GRECT cut_at = rect(menu_->entry(EDIT, E_CUT));  // where the box was open
   const Pixels keys = read_png(key_png);
   ASSERT_GT(keys.w, 0);
@@ -1190,7 +1191,7 @@ TEST_F(WmenuWindow, AClickOnATitleLowOnTheScreen) {
   ASSERT_TRUE(std::filesystem::exists(done));
   const Pixels px = read_png(png);
   ASSERT_GT(px.w, 0);
-  const uint32_t black = host::pen_rgb(BLACK), white = host::pen_rgb(WHITE);
+  const uint32_t black = host::pen_rgb(G_BLACK), white = host::pen_rgb(G_WHITE);
   const GRECT box = rect(menu_->box(1)), wait = rect(menu_->entry(1, 1));
   EXPECT_LT(box.g_y + box.g_h, title.g_y) << "the box above its title";
   EXPECT_EQ(px.at(title.g_x + 1, title.g_y + 1), black) << "the title shows, inverted";
