@@ -27,6 +27,11 @@
 // wait for the release of the buttons in the mask is met at once when they
 // are up. So a press is reported once, and a wait for a release that has
 // already happened does not hang.
+//
+// Once a wait has handed the program AP_TERM, the AES knows it is ending
+// (aes_ending): nobody is left to answer a question. A message taken by one
+// of the toolkit's own loops and given back goes to the queue's front, in
+// its place (aes_post_first).
 #include <algorithm>
 #include <cstring>
 

@@ -1,7 +1,10 @@
 // Configuration and the machine's life: the GEMHOST_ variables, read once,
 // and the boot that starts clock, framebuffer, font, workstations, input,
 // screen backend and script in that order. While booted, config() is the
-// configuration the machine runs with and screen() its backend.
+// configuration the machine runs with and screen() its backend. A replayed
+// recording (GEMHOST_REPLAY) brings the few settings that make it the same
+// run, and no others; they decide over the environment's. The program's
+// name on the screen is kept here too.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
