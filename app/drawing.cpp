@@ -37,7 +37,8 @@ namespace {
 constexpr short kSpriteOf[PIECE_PLAYER + 1] = {-1, SPRITE_RUBBLE, SPRITE_ZYROK, SPRITE_PLAYER};
 constexpr int kColourOf[PIECE_PLAYER + 1] = {-1, 2, 0, 1};
 
-// Working values of draw_piece: the cell's corner and its size at zoom 1.
+// Working values of draw_piece and of make_images (which draws the marks
+// into their images with them): the cell's corner and its size at zoom 1.
 short sx0, sy0, sw, sh;
 
 // The display codes of one redraw: the game does not change while it draws,

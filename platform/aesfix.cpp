@@ -7,7 +7,8 @@
 OBJECT *aesfix_userdefs(OBJECT *tree) { return tree; }
 
 bool aes_without_agi(short *global) {
-  return static_cast<unsigned short>(aes_global[0]) <= 0x3FF && mt_appl_find("?AGI", global) != 0;
+  const short *g = global ? global : aes_global;
+  return static_cast<unsigned short>(g[0]) <= 0x3FF && mt_appl_find("?AGI", global) != 0;
 }
 
 extern "C" short __wrap_mt_wind_create_grect(short kind, const GRECT *max, short *global) {

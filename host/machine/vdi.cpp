@@ -106,7 +106,7 @@ constexpr uint16_t kPattern[24][4] = {
     {0x6666, 0x9999, 0x9999, 0x6666}, {0xFEFE, 0x7F7F, 0xFEFE, 0x7F7F},
     {0x0000, 0x7E7E, 0x7E7E, 0x0000}, {0x5555, 0x0000, 0x5555, 0x0000}};
 
-// Hatches (FIS_HATCH 1 to 12): 16 rows each, made at first use.
+// Hatches (FIS_HATCH 1 to 12): a row of one, worked out again at each fill.
 uint16_t hatch_rows(int style, int row) {
   int r = row & 15;
   switch (style) {

@@ -1,7 +1,11 @@
-// The GEM toolkit of the hosted machine, built on its AES and VDI bindings
-// alone: registration and release, tree preparation, the desktop menu bar,
-// windowed dialogs, the modal windowed alert, pointer hiding and screen area
-// save and restore.
+// The GEM toolkit of the hosted machine: registration and release, tree
+// preparation, the desktop menu bar, windowed dialogs, the modal windowed
+// alert, pointer hiding and screen area save and restore. It is built on the
+// AES and VDI bindings, and on the machine's inside where GEM has no binding
+// for what it needs: the framebuffer's size (the saved background's
+// buffer), the configuration (the program's folder), and the AES's own
+// queue and alert texts (a message given back in its place, whether the
+// program is ending, the parsing of an alert).
 //
 // It owns: the registration (gl_apid and the gl_ values), the loaded
 // resource file, its own VDI workstation (for the objects it draws itself),
