@@ -79,14 +79,12 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 # What an administrator runs where this user may not install packages.
 admin_command="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-elif ! command -v sudo >/dev/null; then
+if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
   echo "bootstrap: missing Debian packages: ${missing[*]}" >&2
   echo "bootstrap: there is no sudo here; an administrator installs them, as root, with:" >&2
   echo "  $admin_command" >&2
   exit 1
-else
+elif [ "$(id -u)" -ne 0 ]; then
   # The password is asked for once, here; the two apt-get calls below use
   # what sudo remembers of it.
   echo "bootstrap: installing ${missing[*]} needs root: sudo asks for your password" >&2
@@ -95,12 +93,11 @@ else
     echo "  $admin_command" >&2
     exit 1
   fi
-  sudo=(sudo)
 fi
 echo "bootstrap: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq || echo "bootstrap: apt-get update failed; installing from the lists there are" >&2
-if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+as_root apt-get update -qq || echo "bootstrap: apt-get update failed; installing from the lists there are" >&2
+if ! as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
   for p in "${missing[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
       echo "bootstrap: could not install the Debian package '$p'" >&2
