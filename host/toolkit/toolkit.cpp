@@ -486,19 +486,19 @@ void init_app(char *rsc) {
     // (headless, or a window nobody watches) leaves its traces: the file
     // found, or every place it was looked for.
     const std::string name = rsc ? rsc : "";
+    const bool bare = name.find('/') == std::string::npos;
+    const std::string own = bare ? dir + name : name;  // the first place looked
     std::string path = rsc ? host::shel_find(name) : "";
     const bool there = !path.empty();
-    if (!there && rsc) {
-      const host::Config &c = host::config();
-      path = name.find('/') != std::string::npos ? name : dir + name;
-      if (name.find('/') == std::string::npos && !c.datadir.empty()) path += " and " + c.datadir + name;
-    }
     // Something that is not a file in the program's folder (a FIFO, a
     // device, a folder) is named as such, not as missing.
     struct stat st{};
-    const std::string own = name.find('/') != std::string::npos ? name : dir + name;
     const bool special = !there && rsc && stat(own.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-    if (special) path = own;
+    if (!there && rsc) {
+      path = own;
+      const host::Config &c = host::config();
+      if (!special && bare && !c.datadir.empty()) path += " and " + c.datadir + name;
+    }
     std::fprintf(stderr, "gemhost: the resource file %s %s %s\n", rsc ? rsc : "(none)",
                  there     ? "is not a loadable resource file:"
                  : special ? "is not a regular file:"
