@@ -10,6 +10,8 @@
 
 #include "host/machine/host.h"
 
+struct stat;
+
 namespace host {
 
 // ---------------------------------------------------------------- clock
@@ -149,6 +151,12 @@ void live_screenshot();
 // A PNG of at most 1024 x 1024 pixels as RGBA bytes, row by row; false when
 // it cannot be read.
 bool read_png_rgba(const std::string &path, int *w, int *h, std::vector<uint8_t> *rgba);
+
+// Opens path for reading without ever waiting on it: the descriptor of a
+// regular file (its reads block as usual again), with its status in *st;
+// -1 otherwise, *special true where something else is there (a FIFO, a
+// device, a folder) and false where nothing can be opened (errno says why).
+int open_regular(const char *path, struct stat *st, bool *special);
 
 // The running program's file, its links followed.
 std::string program_file();

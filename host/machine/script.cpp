@@ -9,7 +9,6 @@
 // Only a regular file is a script, of at most kMaxScriptBytes and lines of
 // at most kMaxLineChars characters: anything else is refused at load, with
 // the limit named, before a byte of it is played.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -296,18 +295,13 @@ void script_reset() { s = State{}; }
 bool script_load(const std::string &path, std::string *error, bool replay) {
   script_reset();
   s.replay = replay;
-  // Opened without blocking and read only when it is a regular file: a FIFO,
-  // a device or a folder never holds the boot up.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // Read only when it is a regular file: a FIFO, a device or a folder never
+  // holds the boot up.
   struct stat st{};
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    if (fd >= 0) close(fd);
-    *error = "cannot read the script " + path;
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    *error = "the script " + path + " is not a regular file";
+  bool special = false;
+  const int fd = open_regular(path.c_str(), &st, &special);
+  if (fd < 0) {
+    *error = special ? "the script " + path + " is not a regular file" : "cannot read the script " + path;
     return false;
   }
   const std::string too_large = "the script " + path + " is larger than the limit of " +

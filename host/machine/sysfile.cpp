@@ -12,9 +12,10 @@
 // through a link: any earlier one is removed and the new one made exclusively
 // (beside it under a name of its own when a folder holds the name).
 //
-// Also the program's reading of a file (sys_open_regular): opened without
-// waiting and kept only when it is a regular file, so that a FIFO or a
-// device in its place never holds the program up.
+// Also the reading of a file, the program's (sys_open_regular) and the
+// script player's (open_regular): opened without waiting and kept only when
+// it is a regular file, so that a FIFO or a device in its place never holds
+// anything up.
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/machine/lower.h"
 #include "platform/hostsys.h"
 
 namespace {
@@ -94,6 +96,26 @@ bool sync_folder(const std::string &folder) {
 
 }  // namespace
 
+int host::open_regular(const char *path, struct stat *st, bool *special) {
+  *special = false;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, st) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  if (!S_ISREG(st->st_mode)) {
+    close(fd);
+    *special = true;
+    return -1;
+  }
+  // A regular file never blocks; its reads wait as usual again.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 extern "C" {
 
 int sys_replace_file(const char *path, const void *data, unsigned long size) {
@@ -152,19 +174,14 @@ int sys_replace_file(const char *path, const void *data, unsigned long size) {
 
 FILE *sys_open_regular(const char *path) {
   if (!path || !*path) return nullptr;
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) std::fprintf(stderr, "gemhost: cannot read %s (%s)\n", path, std::strerror(errno));
-    return nullptr;
-  }
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    std::fprintf(stderr, "gemhost: %s is not a regular file; it is not read\n", path);
+  bool special = false;
+  const int fd = host::open_regular(path, &st, &special);
+  if (fd < 0) {
+    if (special) std::fprintf(stderr, "gemhost: %s is not a regular file; it is not read\n", path);
+    else if (errno != ENOENT) std::fprintf(stderr, "gemhost: cannot read %s (%s)\n", path, std::strerror(errno));
     return nullptr;
   }
-  // A regular file never blocks; its reads wait as usual again.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   FILE *f = fdopen(fd, "r");
   if (!f) close(fd);
   return f;
