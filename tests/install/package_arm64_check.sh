@@ -22,15 +22,11 @@ depends=$(dpkg-deb -f "$arm" Depends)
 for p in libsdl2-2.0-0 libc6 libpng16-16; do
   [[ "$depends" == *"$p"* ]] || fail "Depends does not name $p: $depends"
 done
-file -b "$(dpkg-deb -x "$arm" "$work/arm" && echo "$work/arm/usr/games/revazi")" | grep -q 'ARM aarch64' ||
-  fail "the program is not an aarch64 program"
+dpkg-deb -x "$arm" "$work/arm"
+file -b "$work/arm/usr/games/revazi" | grep -q 'ARM aarch64' || fail "the program is not an aarch64 program"
 
 echo "== lintian"
-cp "$arm" "$work/"
-status=0
-runuser -u nobody -- lintian --fail-on error,warning "$work/$(basename "$arm")" || status=$?
-[ $status -eq 0 ] || fail "lintian finds errors or warnings in the package (status $status)"
-echo "lintian: no error, no warning"
+bash "$(dirname "$0")/lintian_check.sh" "$arm" || fail "lintian finds errors or warnings in the package"
 
 echo "== the first board, headless, from each unpacked package"
 dpkg-deb -x "$amd" "$work/amd"

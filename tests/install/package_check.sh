@@ -42,14 +42,7 @@ for soname in $(objdump -p "$work/unpacked/usr/games/revazi" | awk '$1 == "NEEDE
 done
 
 echo "== lintian"
-command -v lintian >/dev/null || fail "lintian is not installed"
-cp "$deb" "$work/"
-# No error, no warning; what it says besides (information, pedantic notes)
-# is shown.
-status=0
-runuser -u nobody -- lintian --fail-on error,warning --display-info "$work/$(basename "$deb")" || status=$?
-[ $status -eq 0 ] || fail "lintian finds errors or warnings in the package (status $status)"
-echo "lintian: no error, no warning"
+bash "$(dirname "$0")/lintian_check.sh" "$deb" || fail "lintian finds errors or warnings in the package"
 
 if [ $installed_before = yes ]; then
   echo "package_check: a revazi ($(dpkg-query -W -f='${Version}' revazi)) was installed before;" \
