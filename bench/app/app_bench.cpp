@@ -2,7 +2,7 @@
 // 8 planes, headless, virtual clock):
 //  - a full redraw of the board at zoom 2 with the grid and 150 pursuers,
 //    against a memset of the same pixels, timed in turn in one run (target:
-//    within 3 times), also at 640 x 400 x 1;
+//    within 3 times), also at 640 x 400 x 1, on each copy tier that runs;
 //  - the share of the board that the cell refresh repaints after a turn;
 //  - the CPU cost of one turn from the key press to the last frame drawn
 //    (target: at most 2 ms; the animation's pauses cost nothing here);
@@ -20,6 +20,7 @@
 #include "app/revazi.h"
 #include "bench/ratio.h"
 #include "game/game.h"
+#include "host/machine/copy_tiers.h"
 #include "host/machine/host.h"
 #include "host/machine/lower.h"
 #include "view.h"
@@ -70,8 +71,11 @@ void BM_memset_board_zoom2(benchmark::State &state) {
 }
 BENCHMARK(BM_memset_board_zoom2);
 
-// The two above timed in turn, four of each an iteration.
-void BM_RedrawAgainstMemset(benchmark::State &state) {
+// The two above timed in turn, four of each an iteration, with each copy
+// tier that runs here in use (the label names it).
+void BM_RedrawAgainstMemset(benchmark::State &state, const host::CopyTier *tier) {
+  const host::CopyTier &found = host::copy_tier();
+  host::use_copy_tier(*tier);
   use_zoom(2);
   session.grid = 1;
   board_with(150);
@@ -82,11 +86,20 @@ void BM_RedrawAgainstMemset(benchmark::State &state) {
       std::memset(fb.pixels + y * fb.width + work.g_x, 0x5A, static_cast<size_t>(work.g_w));
     benchmark::ClobberMemory();
   };
-  bench::against_limit(state, 3.0, 4, [] { redraw(&geometry.work); }, memset_board, screen_name);
+  bench::against_limit(state, 3.0, 4, [] { redraw(&geometry.work); }, memset_board,
+                       std::string(screen_name) + ", " + tier->name);
   redraw(&geometry.work);
   session.grid = 0;
+  host::use_copy_tier(found);
 }
-BENCHMARK(BM_RedrawAgainstMemset)->UseManualTime();
+
+void register_redraws() {
+  for (const host::CopyTier *t : host::copy_tiers())
+    if (t->runs())
+      benchmark::RegisterBenchmark((std::string("BM_RedrawAgainstMemset/") + t->name).c_str(),
+                                   BM_RedrawAgainstMemset, t)
+          ->UseManualTime();
+}
 
 // One turn of 40 pursuers from the key press on; argument 0: black pursuers
 // on white (their XOR images are final), 1: red pursuers (repainted).
@@ -161,6 +174,7 @@ BENCHMARK(BM_session_allocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 // a filter, the benchmarks it names on both.
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
+  register_redraws();
   view::watch.record = false;  // the runner's own logs would allocate
   const std::string filter = benchmark::GetBenchmarkFilter();
   const bool all = filter.empty() || filter == "." || filter == "all";

@@ -75,10 +75,6 @@ void font_select(int height);
 void vdi_reset();
 // Pointer hiding count of v_hide_c and v_show_c; the pointer shows at 0.
 bool pointer_hidden();
-// The widest step the one-plane raster copies may take: 64 pixels (the
-// default), 32 or 16, where the processor can; 16 serves every processor.
-// So that a test can check each kind.
-void vdi_copy_step(int pixels);
 
 // ---------------------------------------------------------------- input
 

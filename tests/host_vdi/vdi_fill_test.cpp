@@ -1,14 +1,17 @@
 // Fills, one-plane raster copies and level and upright lines against the
 // pixel-by-pixel rule, at every phase of the 16-pixel pattern, over spans
 // narrower than eight pixels, of ragged and whole 64-pixel blocks, and over
-// a screen that holds every pen; on screens of 1, 2, 4 and 8 planes.
+// a screen that holds every pen; on screens of 1, 2, 4 and 8 planes; the
+// raster copies on every copy tier the processor has.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/machine/copy_tiers.h"
 #include "host/machine/lower.h"
 #include "platform/gem.h"
 #include "headless_screen.h"
@@ -46,6 +49,30 @@ const Pattern kPatterns[] = {
 
 class VdiFill : public HeadlessScreen<W, H> {
  protected:
+  void SetUp() override {
+    found = &host::copy_tier();
+    HeadlessScreen::SetUp();
+  }
+  void TearDown() override {
+    host::use_copy_tier(*found);
+    HeadlessScreen::TearDown();
+  }
+  // check(what) once with each copy tier that runs here in use, what naming
+  // the tier; the tiers this processor lacks are named in the output.
+  // TearDown puts back the tier the test found, whatever check did.
+  template <typename Check>
+  void on_every_tier(Check check) {
+    for (const host::CopyTier *t : host::copy_tiers()) {
+      if (!t->runs()) {
+        std::printf("[ SKIPPED  ] copy tier %s: this processor lacks its instructions\n", t->name);
+        RecordProperty(std::string("skipped_tier_") + t->name, "not on this processor");
+        continue;
+      }
+      host::use_copy_tier(*t);
+      check(std::string(", tier ") + t->name);
+      if (HasFailure()) return;
+    }
+  }
   // Every pen, scattered, so that each mode meets each pen at each phase.
   void scatter() {
     uint8_t *p = host::framebuffer().pixels;
@@ -77,18 +104,16 @@ class VdiFill : public HeadlessScreen<W, H> {
   }
 
   std::vector<uint8_t> before;
+  const host::CopyTier *found = nullptr;
 };
 
 TEST_P(VdiFill, UserPatternAtEveryPhaseAndWidthInEveryMode) {
   // The last places put the narrow boxes against the screen's right edge.
-  // Each box twice: with 64-pixel steps the replace mode's rows are stored
-  // 64 bytes at a time, with 16-pixel steps by the other processors' code.
   const int xs[] = {0, 1, 7, 8, 15, 17, 63, 65, W - 16, W - 9};
   const int widths[] = {1, 2, 7, 8, 9, 16, 17, 64, 65, 129};
   const int heights[] = {1, 2, 19};
   const int pen = pens > 2 ? pens - 2 : 1;
-  for (int step : {64, 16}) for (const Pattern &pat : kPatterns) {
-    host::vdi_copy_step(step);
+  for (const Pattern &pat : kPatterns) {
     user_pattern(pat, pen);
     for (int mode : kModes) {
       vswr_mode(vh, static_cast<short>(mode));
@@ -105,16 +130,11 @@ TEST_P(VdiFill, UserPatternAtEveryPhaseAndWidthInEveryMode) {
               if (x < x0 || x > x1 || y < y0 || y > y1) return was(x, y);
               return by_rule(mode, was(x, y), pat.rows[y & 15] >> (15 - (x & 15)) & 1, pen);
             }, std::string(pat.name) + " mode " + std::to_string(mode) + " box " + std::to_string(x0) +
-                   "+" + std::to_string(w) + " x " + std::to_string(h) + ", steps of up to " +
-                   std::to_string(step));
-            if (HasFailure()) {
-              host::vdi_copy_step(64);
-              return;
-            }
+                   "+" + std::to_string(w) + " x " + std::to_string(h));
+            if (HasFailure()) return;
           }
     }
   }
-  host::vdi_copy_step(64);
 }
 
 TEST_P(VdiFill, StandardPatternsAreAlignedToTheScreen) {
@@ -195,40 +215,42 @@ TEST_P(VdiFill, PolygonSpansFollowThePattern) {
 }
 
 TEST_P(VdiFill, OnePlaneCopiesAtEveryOffsetAndWidth) {
-  // A source of 16 words a row, 3 rows, bits with no period.
-  constexpr int kWords = 16;
-  uint16_t data[3 * kWords];
-  for (int i = 0; i < 3 * kWords; ++i) data[i] = static_cast<uint16_t>(0x9E37 * (i + 1) ^ (0x7F4A >> (i % 11)));
-  MFDB src{data, 16 * kWords, 3, kWords, 0, 1, 0, 0, 0};
+  // A source of 16 words a row, 32 rows, bits with no period.
+  constexpr int kWords = 16, kRows = 32;
+  uint16_t data[kRows * kWords];
+  for (int i = 0; i < kRows * kWords; ++i) data[i] = static_cast<uint16_t>(0x9E37 * (i + 1) ^ (0x7F4A >> (i % 11)));
+  MFDB src{data, 16 * kWords, kRows, kWords, 0, 1, 0, 0, 0};
   MFDB screen{};
   const short fg = static_cast<short>(pens > 2 ? pens - 1 : 1), bg = static_cast<short>(pens > 2 ? 2 : 0);
   short colours[2] = {fg, bg};
   // Widths about the 16-, 32- and 64-pixel steps, and spans of more than
   // one 64-byte line of the screen; the last place puts the copy against
-  // the screen's right edge. Each kind of step the processor has. From
-  // pixel 29, 4 pixels end on a set bit, the first of the next word.
-  for (int step : {64, 32, 16})
+  // the screen's right edge. From pixel 29, 4 pixels end on a set bit, the
+  // first of the next word. Three rows, and the wide copies once more with
+  // all 32, which the replace mode's wide code takes.
+  on_every_tier([&](const std::string &tier) {
     for (int mode : kModes)
       for (int sx : {0, 3, 16, 29})
         for (int w : {1, 4, 7, 8, 9, 14, 15, 16, 17, 28, 31, 32, 33, 48, 63, 64, 65, 99, 127, 128, 129, 200})
-          for (int dx : {0, 5, 64, 131, W - w}) {
-            if (sx + w > 16 * kWords || dx + w > W) continue;
-            host::vdi_copy_step(step);
-            scatter();
-            const int dy = 10;
-            short pxy[8] = {static_cast<short>(sx), 0, static_cast<short>(sx + w - 1), 2,
-                            static_cast<short>(dx), dy, static_cast<short>(dx + w - 1), dy + 2};
-            vrt_cpyfm(vh, static_cast<short>(mode), pxy, &src, &screen, colours);
-            expect_rows(dy - 1, dy + 3, [&](int x, int y) {
-              if (x < dx || x >= dx + w || y < dy || y > dy + 2) return was(x, y);
-              const int s = sx + x - dx;
-              bool bit = data[(y - dy) * kWords + s / 16] >> (15 - s % 16) & 1;
-              return by_rule(mode, was(x, y), bit, fg, bg);
-            }, "mode " + std::to_string(mode) + " from " + std::to_string(sx) + " width " +
-                   std::to_string(w) + " to " + std::to_string(dx) + ", steps of up to " + std::to_string(step));
-            host::vdi_copy_step(64);
-            if (HasFailure()) return;
-          }
+          for (int h : {3, kRows})
+            for (int dx : {0, 5, 64, 131, W - w}) {
+              if (sx + w > 16 * kWords || dx + w > W || (h > 3 && w < 64)) continue;
+              scatter();
+              const int dy = 10;
+              short pxy[8] = {static_cast<short>(sx), 0, static_cast<short>(sx + w - 1), static_cast<short>(h - 1),
+                              static_cast<short>(dx), dy, static_cast<short>(dx + w - 1),
+                              static_cast<short>(dy + h - 1)};
+              vrt_cpyfm(vh, static_cast<short>(mode), pxy, &src, &screen, colours);
+              expect_rows(dy - 1, dy + h, [&](int x, int y) {
+                if (x < dx || x >= dx + w || y < dy || y >= dy + h) return was(x, y);
+                const int s = sx + x - dx;
+                bool bit = data[(y - dy) * kWords + s / 16] >> (15 - s % 16) & 1;
+                return by_rule(mode, was(x, y), bit, fg, bg);
+              }, "mode " + std::to_string(mode) + " from " + std::to_string(sx) + " width " +
+                     std::to_string(w) + " x " + std::to_string(h) + " to " + std::to_string(dx) + tier);
+              if (HasFailure()) return;
+            }
+  });
 }
 
 TEST_P(VdiFill, OneWordRasterCopiesEveryRowOfAPiece) {
@@ -242,13 +264,12 @@ TEST_P(VdiFill, OneWordRasterCopiesEveryRowOfAPiece) {
   MFDB screen{};
   const short fg = static_cast<short>(pens > 2 ? pens - 1 : 1), bg = static_cast<short>(pens > 2 ? 2 : 0);
   short colours[2] = {fg, bg};
-  for (int step : {64, 16})
+  on_every_tier([&](const std::string &tier) {
     for (int mode : kModes)
       for (int sy : {0, 1, 3})
         for (int h = 1; sy + h <= kRows; ++h)
           for (int sx : {0, 2, 9})
             for (int w : {1, 7, 16 - sx}) {
-              host::vdi_copy_step(step);
               scatter();
               const int dx = 37, dy = 9;
               short pxy[8] = {static_cast<short>(sx), static_cast<short>(sy), static_cast<short>(sx + w - 1),
@@ -261,10 +282,10 @@ TEST_P(VdiFill, OneWordRasterCopiesEveryRowOfAPiece) {
                 return by_rule(mode, was(x, y), bit, fg, bg);
               }, "mode " + std::to_string(mode) + " rows " + std::to_string(sy) + ".." +
                      std::to_string(sy + h - 1) + " from " + std::to_string(sx) + " width " + std::to_string(w) +
-                     ", steps of up to " + std::to_string(step));
-              host::vdi_copy_step(64);
+                     tier);
               if (HasFailure()) return;
             }
+  });
 }
 
 TEST_P(VdiFill, ClippedLevelAndUprightLinesKeepTheirStyle) {
