@@ -4,8 +4,8 @@
 // `quit` and `grid`, and the two status texts of the game window. The AES
 // keeps the address of a window's title and information line and reads the
 // text whenever it draws the frame, so each text has two buffers used in
-// turn (`text_buf` 0/1 the title, 2/3 the information line) and the buffer
-// that the window holds (`text_cur`) is never written. Every text comes from
+// turn (`Session::StatusText`) and the buffer that the window holds (`cur`)
+// is never written. Every text comes from
 // a free string of the resource file, formatted with the bounded formatter.
 // Commands run to their end: no input is read while one runs, and what came
 // during a last stand or the pause before a new level is thrown away.
@@ -29,15 +29,14 @@ namespace {
 // Hands text t to the window as its title (0) or information line (1),
 // unless the buffer the window holds already says the same.
 void hand_over(int which, const char *t) {
-  short &cur = session.text_cur[which];
-  char *pair = session.text_buf[2 * which];
-  if (cur >= 0 && std::strcmp(pair + 128 * cur, t) == 0) return;
-  short next = cur == 0 ? 1 : 0;
-  char *buf = pair + 128 * next;
-  std::strncpy(buf, t, 127);
-  buf[127] = '\0';
+  Session::StatusText &text = session.status[which];
+  if (text.cur >= 0 && std::strcmp(text.buf[text.cur], t) == 0) return;
+  const short next = text.cur == 0 ? 1 : 0;
+  char *buf = text.buf[next];
+  std::strncpy(buf, t, sizeof text.buf[next] - 1);
+  buf[sizeof text.buf[next] - 1] = '\0';
   mt_wind_set_str(window.win, which == 0 ? WF_NAME : WF_INFO, buf, aes_global);
-  cur = next;
+  text.cur = next;
 }
 
 void set_state(OBJECT *tree, int obj, short bit, bool on) {
@@ -63,6 +62,10 @@ void discard_input() {
 }
 
 }  // namespace
+
+void forget_status_texts() {
+  for (Session::StatusText &t : session.status) t.cur = -1;
+}
 
 char *rs_str(int n) {
   static char none[1] = "";

@@ -37,9 +37,11 @@ namespace {
 constexpr short kSpriteOf[PIECE_PLAYER + 1] = {-1, SPRITE_RUBBLE, SPRITE_ZYROK, SPRITE_PLAYER};
 constexpr int kColourOf[PIECE_PLAYER + 1] = {-1, 2, 0, 1};
 
-// Working values of draw_piece and of make_images (which draws the marks
-// into their images with them): the cell's corner and its size at zoom 1.
-short sx0, sy0, sw, sh;
+// Where the cross and a mark's lines are drawn: the cell's corner, and its
+// size at zoom 1.
+struct CellBox {
+  short x0, y0, w, h;
+};
 
 // The display codes of one redraw: the game does not change while it draws,
 // so they are asked of it once and become `shown` afterwards.
@@ -51,15 +53,18 @@ signed char codes[GAME_H][GAME_W];
 // board's position modulo 16, and made again when one of them changes.
 constexpr int kGridW = GAME_W * CELL * 2, kGridH = GAME_H * CELL * 2;
 constexpr int kGridWords = (kGridW + 15) / 16;
-uint16_t grid_bits[kGridH][kGridWords];
-// One row of cells' part of grid_bits with the row's pursuers added, when
-// they are drawn in the grid's own pen.
-uint16_t row_bits[kGridH / GAME_H][kGridWords];
 struct GridKey {
   short pat[16];
   int zoom, phase_x, phase_y;
   bool operator==(const GridKey &) const = default;
-} grid_made{{}, 0, -1, -1};
+};
+struct GridRaster {
+  uint16_t bits[kGridH][kGridWords];
+  GridKey made{{}, 0, -1, -1};  // what bits is made for
+} grid;
+// One row of cells' part of the grid raster with the row's pursuers added,
+// when they are drawn in the grid's own pen.
+uint16_t row_bits[kGridH / GAME_H][kGridWords];
 
 // A filled rectangle given by its inclusive corners, on workstation vh.
 void fill(short vh, int x1, int y1, int x2, int y2) {
@@ -76,22 +81,23 @@ void solid(short vh, short colour) {
 }
 void solid(short colour) { solid(shell.vh, colour); }
 
-// A point given in sixteenths of the cell at sx0, sy0, at zoom z.
-void sixteenths(int z, short p, short q, short *out) {
-  out[0] = static_cast<short>(sx0 + z * ((sw - 1) * p / 16));
-  out[1] = static_cast<short>(sy0 + z * ((sh - 1) * q / 16));
+// A point given in sixteenths of the cell c, at zoom z.
+void sixteenths(const CellBox &c, int z, short p, short q, short *out) {
+  out[0] = static_cast<short>(c.x0 + z * ((c.w - 1) * p / 16));
+  out[1] = static_cast<short>(c.y0 + z * ((c.h - 1) * q / 16));
 }
 
 void lines(short vh, int z, short n, short points[]);
 
-void cross() {
-  const short a = static_cast<short>((sw - 1) / 8), e = static_cast<short>((sw - 1) * 14 / 16);
-  const short b = static_cast<short>((sh - 1) / 8), f = static_cast<short>((sh - 1) * 14 / 16);
+// The cross over a caught player in cell c.
+void cross(const CellBox &c) {
+  const short a = static_cast<short>((c.w - 1) / 8), e = static_cast<short>((c.w - 1) * 14 / 16);
+  const short b = static_cast<short>((c.h - 1) / 8), f = static_cast<short>((c.h - 1) * 14 / 16);
   const short z = static_cast<short>(geometry.zoom);
-  short ad[4] = {static_cast<short>(sx0 + z * a), static_cast<short>(sy0 + z * b),
-                 static_cast<short>(sx0 + z * e), static_cast<short>(sy0 + z * f)};
-  short cb[4] = {static_cast<short>(sx0 + z * e), static_cast<short>(sy0 + z * b),
-                 static_cast<short>(sx0 + z * a), static_cast<short>(sy0 + z * f)};
+  short ad[4] = {static_cast<short>(c.x0 + z * a), static_cast<short>(c.y0 + z * b),
+                 static_cast<short>(c.x0 + z * e), static_cast<short>(c.y0 + z * f)};
+  short cb[4] = {static_cast<short>(c.x0 + z * e), static_cast<short>(c.y0 + z * b),
+                 static_cast<short>(c.x0 + z * a), static_cast<short>(c.y0 + z * f)};
   vsl_color(shell.vh, drawing.col[0]);
   vsl_width(shell.vh, 1);
   pline(2, ad);
@@ -99,8 +105,8 @@ void cross() {
 }
 
 // The arrow in an empty cell next to the player, pointing away from it: in
-// colour on workstation vh at zoom z, in the cell at sx0, sy0.
-void neighbour_mark(short vh, int z, short code, short colour) {
+// colour on workstation vh at zoom z, in the cell c.
+void neighbour_mark(short vh, const CellBox &c, int z, short code, short colour) {
   const short dx = static_cast<short>((code - 16) % 3 - 1);
   const short dy = static_cast<short>((code - 16) / 3 - 1);
   solid(vh, colour);
@@ -112,8 +118,8 @@ void neighbour_mark(short vh, int z, short code, short colour) {
   const short mx = static_cast<short>(tx - back * dx), my = static_cast<short>(ty - back * dy);
   const short hx = static_cast<short>(-half * dy), hy = static_cast<short>(half * dx);
   short shaft[4];
-  sixteenths(z, static_cast<short>(8 - 4 * dx), static_cast<short>(8 - 4 * dy), shaft);
-  sixteenths(z, mx, my, shaft + 2);
+  sixteenths(c, z, static_cast<short>(8 - 4 * dx), static_cast<short>(8 - 4 * dy), shaft);
+  sixteenths(c, z, mx, my, shaft + 2);
   if (axis && z >= 2) {
     // A level or upright shaft, drawn thick, is a box two pixels across: one
     // fill in the same colour instead of the line's four passes.
@@ -123,27 +129,37 @@ void neighbour_mark(short vh, int z, short code, short colour) {
     lines(vh, z, 2, shaft);
   }
   short head[8];
-  sixteenths(z, tx, ty, head);
-  sixteenths(z, static_cast<short>(mx + hx), static_cast<short>(my + hy), head + 2);
-  sixteenths(z, static_cast<short>(mx - hx), static_cast<short>(my - hy), head + 4);
+  sixteenths(c, z, tx, ty, head);
+  sixteenths(c, z, static_cast<short>(mx + hx), static_cast<short>(my + hy), head + 2);
+  sixteenths(c, z, static_cast<short>(mx - hx), static_cast<short>(my - hy), head + 4);
   head[6] = head[0];
   head[7] = head[1];
   v_fillarea(vh, 3, head);
   lines(vh, z, 4, head);
 }
 
-// The marks' images at zoom 1 and 2: mark 16 + k in cell k of a row of nine
-// (cell 4, the player's own, stays empty), and the box of each one's set
-// bits within its cell (x1 < x0 when it has none).
+// The marks' images of one zoom (1 and 2): mark 16 + k in cell k of a row
+// of nine (cell 4, the player's own, stays empty), and the box of each
+// one's set bits within its cell (x1 < x0 when it has none); made: whether
+// make_images made them.
 constexpr int kMarkCell = CELL * 2, kMarkWords = (9 * kMarkCell + 15) / 16;
-uint16_t mark_bits[2][kMarkCell][kMarkWords];
 struct MarkBox {
   short x0, y0, x1, y1;
-} mark_box[2][9];
+};
+struct MarkImages {
+  uint16_t bits[kMarkCell][kMarkWords];
+  MarkBox box[9];
+  bool made = false;
+} marks[2];
 
 // The surround's pattern as the VDI draws it (FIS_PATTERN 4), read back
-// from memory: row y & 15 of the screen, bit 15 - (x & 15) for column x.
-uint16_t surround_bits[16];
+// from memory: row y & 15 of the screen, bit 15 - (x & 15) for column x;
+// made: whether make_images made it, which lets a side of the frame and
+// its grey be one fill.
+struct SurroundImage {
+  uint16_t bits[16];
+  bool made = false;
+} surround;
 
 // The one-plane raster of h rows of wdwidth words at bits, as the VDI takes it.
 MFDB raster(uint16_t *bits, int wdwidth, int h) {
@@ -159,9 +175,9 @@ MFDB raster(uint16_t *bits, int wdwidth, int h) {
 // Mark code drawn from its image at (x, y), cut to the VDI's clip.
 void copy_mark(int zi, short code, short x, short y) {
   const int k = code - 16, cw = CELL << zi;
-  const MarkBox &b = mark_box[zi][k];
+  const MarkBox &b = marks[zi].box[k];
   if (b.x1 < b.x0) return;
-  MFDB src = raster(mark_bits[zi][0], kMarkWords, cw);
+  MFDB src = raster(marks[zi].bits[0], kMarkWords, cw);
   MFDB screen{};
   short pxy[8] = {static_cast<short>(k * cw + b.x0), b.y0, static_cast<short>(k * cw + b.x1), b.y1,
                         static_cast<short>(x + b.x0),      static_cast<short>(y + b.y0),
@@ -183,12 +199,13 @@ void fill_around(const GRECT &b, int x0, int y0, int x1, int y1) {
   if (x1 < bx1) fill(std::max<int>(b.g_x, x1 + 1), top, bx1, low);
 }
 
-// Makes grid_bits for the board where it stands, unless it is made already.
+// Makes the grid raster for the board where it stands, unless it is made
+// already.
 void make_grid_bits() {
   GridKey key{{}, geometry.zoom, geometry.gx & 15, geometry.gy & 15};
   std::memcpy(key.pat, drawing.grid_pat, sizeof key.pat);
-  if (key == grid_made) return;
-  grid_made = key;
+  if (key == grid.made) return;
+  grid.made = key;
   const int z = geometry.zoom, w = GAME_W * geometry.cw, h = GAME_H * geometry.ch;
   uint16_t upright[kGridWords] = {}, across[kGridWords] = {};
   for (int x = 0; x < w; x++) {
@@ -203,7 +220,7 @@ void make_grid_bits() {
     const auto bits = static_cast<uint16_t>(drawing.grid_pat[(geometry.gy + y) & 15]);
     const auto row = static_cast<uint16_t>(k ? bits << k | bits >> (16 - k) : bits);
     const uint16_t *lines = y >= geometry.ch && y % geometry.ch < z ? across : upright;
-    for (int i = 0; i < kGridWords; i++) grid_bits[y][i] = row & lines[i];
+    for (int i = 0; i < kGridWords; i++) grid.bits[y][i] = row & lines[i];
   }
 }
 
@@ -244,9 +261,9 @@ void or_bits(const uint16_t *src, int sx, uint16_t *dst, int dx, int n) {
 // each), in the cell whose left edge is raster column x.
 void stamp_mark(short code, int x, uint16_t *rows, int wdwidth) {
   const int zi = geometry.zoom - 1, k = code - 16, cw = CELL << zi;
-  const MarkBox &b = mark_box[zi][k];
+  const MarkBox &b = marks[zi].box[k];
   for (int y = b.y0; y <= b.y1; y++)
-    or_bits(mark_bits[zi][y], k * cw + b.x0, rows + static_cast<std::ptrdiff_t>(y) * wdwidth, x + b.x0,
+    or_bits(marks[zi].bits[y], k * cw + b.x0, rows + static_cast<std::ptrdiff_t>(y) * wdwidth, x + b.x0,
             b.x1 - b.x0 + 1);
 }
 
@@ -263,10 +280,10 @@ void paint_cells(int c0, int c1, int r, const InRaster &in) {
     return;
   }
   const int h = geometry.ch;
-  MFDB src = raster(grid_bits[0], kGridWords, kGridH);
+  MFDB src = raster(grid.bits[0], kGridWords, kGridH);
   int sy = r * h;
   if (in.any && std::any_of(codes[r] + c0, codes[r] + c1 + 1, [&in](signed char k) { return in.code[k]; })) {
-    std::memcpy(row_bits, grid_bits[r * h], sizeof row_bits[0] * static_cast<size_t>(h));
+    std::memcpy(row_bits, grid.bits[r * h], sizeof row_bits[0] * static_cast<size_t>(h));
     for (int c = c0; c <= c1; c++) {
       const signed char k = codes[r][c];
       if (!in.code[k]) continue;
@@ -298,11 +315,11 @@ void paint_cells(int c0, int c1, int r, const InRaster &in) {
 // pattern wide at most (so no two of its columns share a bit of it).
 // False when there is no such side or no pattern to make it from.
 bool side_strip(int x0, int x1, int f0, int f1, int top, int low) {
-  if (!drawing.surround_made || x0 > x1 || top > low || x1 - x0 >= 16) return false;
+  if (!surround.made || x0 > x1 || top > low || x1 - x0 >= 16) return false;
   unsigned frame = 0;
   for (int x = std::max(f0, x0); x <= std::min(f1, x1); x++) frame |= 0x8000u >> (x & 15);
   short pattern[16];
-  for (int i = 0; i < 16; i++) pattern[i] = static_cast<short>(static_cast<unsigned short>(surround_bits[i]) | frame);
+  for (int i = 0; i < 16; i++) pattern[i] = static_cast<short>(static_cast<unsigned short>(surround.bits[i]) | frame);
   vsf_interior(shell.vh, FIS_USER);
   vsf_color(shell.vh, 1);
   vsf_udpat(shell.vh, pattern, 1);
@@ -465,29 +482,22 @@ void draw_cell(short column, short row, short code) {
 
 void draw_piece(short code, short x, short y) {
   // The cross and the marks' lines are drawn in sixteenths of the cell.
-  auto at_cell = [x, y] {
-    sx0 = x;
-    sy0 = y;
-    sw = static_cast<short>(geometry.cw / geometry.zoom);
-    sh = static_cast<short>(geometry.ch / geometry.zoom);
-  };
+  const CellBox cell{x, y, static_cast<short>(geometry.cw / geometry.zoom),
+                     static_cast<short>(geometry.ch / geometry.zoom)};
   switch (code) {
     case PIECE_RUBBLE:
     case PIECE_ZYROK:
     case PIECE_PLAYER: sprite_draw(kSpriteOf[code], x, y, &drawing.cur_clip, drawing.col[kColourOf[code]]); break;
     case PIECE_CAUGHT:
       sprite_draw(SPRITE_PLAYER, x, y, &drawing.cur_clip, drawing.col[1]);
-      at_cell();
-      cross();
+      cross(cell);
       break;
     default:
       if (code < 16 || code > 24 || code == 20) break;
       if (mark_images_in_use())
         copy_mark(geometry.zoom - 1, code, x, y);
-      else {
-        at_cell();
-        neighbour_mark(shell.vh, geometry.zoom, code, drawing.col[0]);
-      }
+      else
+        neighbour_mark(shell.vh, cell, geometry.zoom, code, drawing.col[0]);
       break;
   }
 }
@@ -513,12 +523,14 @@ short open_bitmap(MFDB &m) {
 
 bool mark_images_in_use() {
   const int z = geometry.zoom;
-  return drawing.mark_images && (z == 1 || z == 2) && drawing.mark_made[z - 1];
+  return drawing.mark_images && (z == 1 || z == 2) && marks[z - 1].made;
 }
 
+bool surround_image_made() { return surround.made; }
+
 void make_images() {
-  drawing.surround_made = false;
-  MFDB grey = raster(surround_bits, 1, 16);
+  surround.made = false;
+  MFDB grey = raster(surround.bits, 1, 16);
   if (const short gh = open_bitmap(grey)) {
     vsf_interior(gh, FIS_PATTERN);
     vsf_style(gh, 4);
@@ -526,21 +538,19 @@ void make_images() {
     short all[4] = {0, 0, 15, 15};
     vr_recfl(gh, all);
     v_clsbm(gh);
-    drawing.surround_made = true;
+    surround.made = true;
   }
   for (int zi = 0; zi < 2; zi++) {
-    drawing.mark_made[zi] = false;
-    std::memset(mark_bits[zi], 0, sizeof mark_bits[zi]);
+    MarkImages &images = marks[zi];
+    images.made = false;
+    std::memset(images.bits, 0, sizeof images.bits);
     const int z = zi + 1, cw = CELL * z;
-    MFDB m = raster(mark_bits[zi][0], kMarkWords, cw);
+    MFDB m = raster(images.bits[0], kMarkWords, cw);
     const short vh = open_bitmap(m);
     if (!vh) continue;  // no drawing into memory: the marks are drawn on the screen
-    sw = sh = CELL;
-    sy0 = 0;
     for (short code = 16; code <= 24; code++) {
       if (code == 20) continue;
-      sx0 = static_cast<short>((code - 16) * cw);
-      neighbour_mark(vh, z, code, G_BLACK);
+      neighbour_mark(vh, {static_cast<short>((code - 16) * cw), 0, CELL, CELL}, z, code, G_BLACK);
     }
     v_clsbm(vh);
     for (int k = 0; k < 9; k++) {
@@ -548,15 +558,15 @@ void make_images() {
       for (int y = 0; y < cw; y++)
         for (int x = 0; x < cw; x++) {
           const int px = k * cw + x;
-          if (!(mark_bits[zi][y][px >> 4] & (0x8000u >> (px & 15)))) continue;
+          if (!(images.bits[y][px >> 4] & (0x8000u >> (px & 15)))) continue;
           b.x0 = std::min<short>(b.x0, static_cast<short>(x));
           b.y0 = std::min<short>(b.y0, static_cast<short>(y));
           b.x1 = std::max<short>(b.x1, static_cast<short>(x));
           b.y1 = std::max<short>(b.y1, static_cast<short>(y));
         }
-      mark_box[zi][k] = b;
+      images.box[k] = b;
     }
-    drawing.mark_made[zi] = true;
+    images.made = true;
   }
 }
 
@@ -616,15 +626,15 @@ void build_grid_pat() {
   for (int i = 0; i < 16; i++) {
     unsigned word;
     if (geometry.zoom < 2)
-      word = shell.grid_colour ? (i % 2 == 0 ? 0xAAAAu : 0x5555u) : 0x8888u >> (i % 4);
+      word = shell.std_col.colour ? (i % 2 == 0 ? 0xAAAAu : 0x5555u) : 0x8888u >> (i % 4);
     else
-      word = shell.grid_colour ? ((i & 2) == 0 ? 0xCCCCu : 0x3333u) : 0xC0C0u >> (i & 6);
+      word = shell.std_col.colour ? ((i & 2) == 0 ? 0xCCCCu : 0x3333u) : 0xC0C0u >> (i & 6);
     drawing.grid_pat[i] = static_cast<short>(word);
   }
 }
 
 short grid_pen() {
-  const short pen = shell.col_grid ? 8 : 1;
+  const short pen = shell.std_col.colour ? 8 : 1;
   return pen == drawing.col[3] ? drawing.col[0] : pen;
 }
 

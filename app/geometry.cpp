@@ -189,16 +189,12 @@ void toggle_zoom() {
   vsf_udpat(shell.vh, drawing.grid_pat, 1);
   save_inf();
   if (window.win < 0) return;
-  GRECT outer;
-  mt_wind_get_grect(window.win, WF_CURRXYWH, &outer, aes_global);
-  mt_wind_close(window.win, aes_global);
-  mt_wind_delete(window.win, aes_global);
-  window.win = -1;
-  window.iconified = false;
-  window.reopen_x = outer.g_x;
-  window.reopen_y = outer.g_y;
   geometry.scroll_x = geometry.scroll_y = 0;
-  if (!open_window()) do_walert(1, 1, rs_str(FS_NO_WINDOW), rs_str(FS_ALERT_TITLE));
+  reopen_window();
+}
+
+void forget_sliders() {
+  for (short &v : geometry.slider_last) v = -1;
 }
 
 }  // namespace revazi

@@ -28,15 +28,13 @@ namespace revazi {
 // ---------------------------------------------------------------- shell.cpp
 short draw_info_image(PARMBLK *pb);
 struct StdCol {
-  bool colour;                // more than 4 pens
+  bool colour;                // more than 4 pens: the grid in pen 8 and checkered
   short red;                  // pen nearest to dark red
 };
 struct Shell {
   short vh = -1;              // the program's VDI workstation
   short planes = 1;           // screen planes, 1 to 32
   StdCol std_col = {false, 1};
-  bool col_grid = false;      // grid colour 8
-  short grid_colour = 0;      // 1 on a colour display: the checkered grid pattern
   GRECT desk = {0, 0, 0, 0};  // the desktop work area
   WMENU *wm = nullptr;
   WDIALOG *wd_info = nullptr;
@@ -59,10 +57,15 @@ struct Session {
   bool quit = false;
   short grid = 0;
   char info_line[128] = "";
-  char text_buf[4][128] = {};
-  short text_cur[2] = {-1, -1};
+  // The window's title (0) and information line (1): two buffers each,
+  // used in turn, and the one the window holds (-1: none handed yet).
+  struct StatusText {
+    char buf[2][128] = {};
+    short cur = -1;
+  } status[2];
 };
 extern Session session;
+void forget_status_texts();   // a new window holds neither text
 char *rs_str(int n);
 void alert(int n);            // the alert of free string n, button 1
 void show_state();
@@ -91,6 +94,7 @@ struct Window {
 };
 extern Window window;
 int open_window();
+void reopen_window();         // closed and opened again where it stood (a zoom change)
 void do_message(short msg[8]);
 void do_fulled();
 void colour_drop(short x, short y, short c);
@@ -120,6 +124,7 @@ void do_arrowed(short action);
 void update_geometry();
 void limit_size(GRECT *r);
 void set_size(GRECT *r);
+void forget_sliders();        // a new window has been sent no slider values
 void toggle_zoom();
 void geometry_refresh();      // work area, board area, cell size, sprite zoom
 
@@ -134,9 +139,6 @@ struct Drawing {
   // Neighbour marks are copied from their images where make_images
   // made them; false: drawn as lines and fills each time.
   bool mark_images = true;
-  bool mark_made[2] = {};  // whether make_images made those of zoom 1 and 2
-  bool surround_made = false;  // and the surround's pattern, which lets a
-                               // side of the frame and its grey be one fill
 };
 extern Drawing drawing;
 void redraw(const GRECT *rect);
@@ -159,8 +161,9 @@ void pline(short n, short points[]);  // in the line colour, two pixels thick at
 // is open.
 void make_images();
 bool mark_images_in_use();  // marks copied from their images at the present zoom
+bool surround_image_made();  // make_images made the surround's pattern
 void apply_colours();
-void build_grid_pat();        // from zoom and grid_colour
+void build_grid_pat();        // from zoom and std_col.colour
 short grid_pen();             // the grid's colour
 short display_code(short column, short row);
 

@@ -271,7 +271,6 @@ int run() {
 
   if (work_out[13] >= 5) {
     shell.std_col.colour = true;
-    shell.col_grid = true;
     shell.std_col.red = nearest_red();
   }
   vq_extnd(shell.vh, 1, work_out);
@@ -279,7 +278,6 @@ int run() {
   for (auto &row : drawing.user_col)
     for (short &c : row) c = -1;
   apply_colours();
-  shell.grid_colour = shell.std_col.colour ? 1 : 0;
 
   mt_wind_get(0, WF_WORKXYWH, &shell.desk.g_x, &shell.desk.g_y, &shell.desk.g_w, &shell.desk.g_h,
               aes_global);

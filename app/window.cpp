@@ -111,8 +111,8 @@ int open_window() {
   wmenu_window(shell.wm, window.win);
   window.iconified = false;
   // A new window has been given neither texts nor slider values.
-  session.text_cur[0] = session.text_cur[1] = -1;
-  for (short &v : geometry.slider_last) v = -1;
+  forget_status_texts();
+  forget_sliders();
   set_info();
 
   short ow, oh;
@@ -149,6 +149,18 @@ void do_fulled() {
     set_size(&prev);
   else
     set_size(&full);
+}
+
+void reopen_window() {
+  GRECT outer;
+  mt_wind_get_grect(window.win, WF_CURRXYWH, &outer, aes_global);
+  mt_wind_close(window.win, aes_global);
+  mt_wind_delete(window.win, aes_global);
+  window.win = -1;
+  window.iconified = false;
+  window.reopen_x = outer.g_x;
+  window.reopen_y = outer.g_y;
+  if (!open_window()) alert(FS_NO_WINDOW);
 }
 
 void colour_drop(short x, short y, short c) {

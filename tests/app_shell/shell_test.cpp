@@ -55,8 +55,8 @@ std::string fmt(int n, std::initializer_list<FmtArg> args) {
   return buf;
 }
 
-const char *cur_title() { return session.text_buf[session.text_cur[0]]; }
-const char *cur_info() { return session.text_buf[2 + session.text_cur[1]]; }
+const char *cur_title() { return session.status[0].buf[session.status[0].cur]; }
+const char *cur_info() { return session.status[1].buf[session.status[1].cur]; }
 
 // A test name from an AES setting: letters and digits only.
 std::string name_of(const std::string &s) {
@@ -120,8 +120,6 @@ TEST_P(StartUp, DefaultsFollowTheDisplay) {
   int code = run_with(screen(d.screen), [&] {
     EXPECT_EQ(shell.planes, d.planes);
     EXPECT_EQ(shell.std_col.colour, d.colour);
-    EXPECT_EQ(shell.col_grid, d.colour);
-    EXPECT_EQ(shell.grid_colour, d.colour ? 1 : 0);
 
     // The nearest pen to dark red, straight from the machine's palette.
     short red = 1;
@@ -789,19 +787,19 @@ TEST(StatusTexts, TwoBuffersUsedInTurn) {
     size_t n = watch.set_str.size();
     set_info();
     EXPECT_EQ(watch.set_str.size(), n) << "no change: no window call";
-    short before = session.text_cur[1];
+    short before = session.status[1].cur;
     game_test_board(10, 10);
     game_test_zyrok(0, 0);
     set_info();
     ASSERT_EQ(watch.set_str.size(), n + 1) << "only the information line changed";
     EXPECT_EQ(watch.set_str.back().field, WF_INFO);
-    EXPECT_EQ(session.text_cur[1], 1 - before);
-    EXPECT_EQ(watch.set_str.back().ptr, session.text_buf[2 + session.text_cur[1]]);
+    EXPECT_EQ(session.status[1].cur, 1 - before);
+    EXPECT_EQ(watch.set_str.back().ptr, session.status[1].buf[session.status[1].cur]);
     const char *held = watch.set_str.back().ptr;
     std::string held_text = held;
     game_test_zyrok(5, 5);
     set_info();
-    EXPECT_EQ(session.text_cur[1], before);
+    EXPECT_EQ(session.status[1].cur, before);
     EXPECT_NE(watch.set_str.back().ptr, held);
     EXPECT_EQ(std::string(held), held_text) << "the buffer the window held was not written";
     EXPECT_EQ(std::string(session.info_line), std::string(cur_info()));

@@ -246,7 +246,7 @@ TEST_P(Drawing, MarksFromTheirImagesAreTheMarksAsDrawn) {
   const Look look = GetParam();
   view::run(look.screen, [look] {
     if (look.zoom == 2) toggle_zoom();
-    ASSERT_TRUE(drawing.mark_made[look.zoom - 1]);
+    ASSERT_TRUE(mark_images_in_use());
     game_test_board(5, 4);
     session.grid = 1;
     show_player();
@@ -295,7 +295,7 @@ TEST_P(Drawing, FrameSidesAndTheGreyBesideThem) {
   const Look look = GetParam();
   view::run(look.screen, [look] {
     if (look.zoom == 2) toggle_zoom();
-    ASSERT_TRUE(drawing.surround_made);
+    ASSERT_TRUE(surround_image_made());
     game_test_board(5, 4);
     show_player();
     const GRECT &w = geometry.work;
@@ -353,8 +353,12 @@ TEST_P(Drawing, GridAtEveryPlaceOfThePattern) {
     const short gx = geometry.gx, gy = geometry.gy;
     const int z = geometry.zoom;
     const GRECT &w = geometry.work;
-    for (short colour : {0, 1}) {
-      shell.grid_colour = colour;
+    // Both patterns where the screen has the grid's colour pen, the plain
+    // one on a screen of one plane.
+    const bool started = shell.std_col.colour;
+    for (bool colour : {false, true}) {
+      if (colour && shell.planes < 4) continue;
+      shell.std_col.colour = colour;
       build_grid_pat();
       // Each place also 208 pixels further up and left, where the board's
       // corner lies off the screen (a scrolled board).
@@ -379,6 +383,8 @@ TEST_P(Drawing, GridAtEveryPlaceOfThePattern) {
                             << (k * 7 & 15) + far << "; first at " << first;
       }
     }
+    shell.std_col.colour = started;
+    build_grid_pat();
     geometry.gx = gx;
     geometry.gy = gy;
   });
@@ -455,7 +461,7 @@ TEST(DrawingRules, GridPatternPerZoomAndColour) {
   };
   for (const Case c : {Case{1, 0}, Case{1, 1}, Case{2, 0}, Case{2, 1}}) {
     geometry.zoom = c.zoom;
-    shell.grid_colour = c.colour;
+    shell.std_col.colour = c.colour != 0;
     build_grid_pat();
     for (int i = 0; i < 16; i++) {
       unsigned want;
@@ -469,7 +475,7 @@ TEST(DrawingRules, GridPatternPerZoomAndColour) {
   }
   // Spot values of the table.
   geometry.zoom = 1;
-  shell.grid_colour = 0;
+  shell.std_col.colour = false;
   build_grid_pat();
   EXPECT_EQ(static_cast<unsigned short>(drawing.grid_pat[3]), 0x1111);
   geometry.zoom = 2;
@@ -481,15 +487,15 @@ TEST(DrawingRules, GridPatternPerZoomAndColour) {
 
 TEST(DrawingRules, GridPenAvoidsTheBackground) {
   struct Case {
-    bool col_grid;
+    bool colour;
     short background, pursuers, want;
   };
   const Case cases[] = {{true, 0, 1, 8}, {true, 8, 3, 3}, {false, 0, 1, 1}, {false, 1, 0, 0}};
   for (const Case &c : cases) {
-    shell.col_grid = c.col_grid;
+    shell.std_col.colour = c.colour;
     drawing.col[3] = c.background;
     drawing.col[0] = c.pursuers;
-    EXPECT_EQ(grid_pen(), c.want) << c.col_grid << " " << c.background;
+    EXPECT_EQ(grid_pen(), c.want) << c.colour << " " << c.background;
   }
 }
 
