@@ -39,13 +39,6 @@ void hand_over(int which, const char *t) {
   text.cur = next;
 }
 
-void set_state(OBJECT *tree, int obj, short bit, bool on) {
-  if (on)
-    tree[obj].ob_state |= bit;
-  else
-    tree[obj].ob_state &= ~bit;
-}
-
 void step(int dx, int dy) { after_turn(game_move(dx, dy)); }
 
 // Keys and clicks that came while the board was not the player's to play (a
@@ -62,6 +55,13 @@ void discard_input() {
 }
 
 }  // namespace
+
+void set_state(OBJECT *tree, int obj, unsigned short bit, bool on) {
+  if (on)
+    tree[obj].ob_state |= bit;
+  else
+    tree[obj].ob_state &= static_cast<unsigned short>(~bit);
+}
 
 void forget_status_texts() {
   for (Session::StatusText &t : session.status) t.cur = -1;
@@ -240,13 +240,8 @@ void do_board_click(short mx, short my) {
   short top = -1, d;
   mt_wind_get(0, WF_TOP, &top, &d, &d, &d, aes_global);
   if (top != window.win || window.win < 0) return;
-  if (mx < geometry.gx || mx > geometry.gx + GAME_W * geometry.cw - 1 || my < geometry.gy ||
-      my > geometry.gy + GAME_H * geometry.ch - 1)
-    return;
-  if (mx < geometry.work.g_x || mx >= geometry.work.g_x + geometry.work.g_w ||
-      my < geometry.work.g_y || my >= geometry.work.g_y + geometry.work.g_h)
-    return;
-  int cx = (mx - geometry.gx) / geometry.cw, cy = (my - geometry.gy) / geometry.ch;
+  int cx, cy;
+  if (!cell_at(mx, my, &cx, &cy)) return;
   int px = game_player_x(), py = game_player_y();
   step(cx > px ? 1 : cx < px ? -1 : 0, cy > py ? 1 : cy < py ? -1 : 0);
 }

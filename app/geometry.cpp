@@ -10,6 +10,7 @@
 #include "app/revazi.h"
 #include "app/rsc.h"
 #include "game/game.h"
+#include "platform/grect.h"
 #include "sprites/sprites.h"
 #include "wmenu/wmenu.h"
 
@@ -180,17 +181,30 @@ void set_size(GRECT *r) {
 void toggle_zoom() {
   if (window.win >= 0 && window.iconified) return;
   geometry.zoom = geometry.zoom == 1 ? 2 : 1;
-  OBJECT &entry = wmenu_tree(shell.wm)[MENU_ZOOM];
-  if (geometry.zoom == 2)
-    entry.ob_state |= OS_CHECKED;
-  else
-    entry.ob_state &= static_cast<unsigned short>(~OS_CHECKED);
+  set_state(wmenu_tree(shell.wm), MENU_ZOOM, OS_CHECKED, geometry.zoom == 2);
   build_grid_pat();
   vsf_udpat(shell.vh, drawing.grid_pat, 1);
   save_inf();
   if (window.win < 0) return;
   geometry.scroll_x = geometry.scroll_y = 0;
   reopen_window();
+}
+
+void do_slid(short message, short value) {
+  const Extent e = extent();
+  if (message == WM_HSLID)
+    scroll_to(static_cast<short>(value * e.mx / 1000), geometry.scroll_y);
+  else
+    scroll_to(geometry.scroll_x, static_cast<short>(value * e.my / 1000));
+}
+
+bool cell_at(short x, short y, int *column, int *row) {
+  const GRECT cells{geometry.gx, geometry.gy, static_cast<short>(GAME_W * geometry.cw),
+                    static_cast<short>(GAME_H * geometry.ch)};
+  if (!grect_contains(cells, x, y) || !grect_contains(geometry.work, x, y)) return false;
+  *column = (x - geometry.gx) / geometry.cw;
+  *row = (y - geometry.gy) / geometry.ch;
+  return true;
 }
 
 void forget_sliders() {

@@ -78,6 +78,7 @@ void do_last_stand();
 void grid_toggle();
 void best_bookkeeping();
 void do_key(short key, short kstate);       // the key bindings
+void set_state(OBJECT *tree, int obj, unsigned short bit, bool on);  // an ob_state bit set or cleared
 void do_board_click(short mx, short my);    // the board click
 
 // ---------------------------------------------------------------- settings.cpp
@@ -125,6 +126,10 @@ void update_geometry();
 void limit_size(GRECT *r);
 void set_size(GRECT *r);
 void forget_sliders();        // a new window has been sent no slider values
+void do_slid(short message, short value);  // WM_HSLID or WM_VSLID: the slider at value (0 to 1000)
+// The board cell at screen point x, y, where that lies in a cell and in the
+// window's work area; false elsewhere.
+bool cell_at(short x, short y, int *column, int *row);
 void toggle_zoom();
 void geometry_refresh();      // work area, board area, cell size, sprite zoom
 

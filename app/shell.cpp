@@ -148,13 +148,6 @@ void prepare_info_image() {
   img.ob_y = static_cast<short>(2 * gl_hchar);
 }
 
-void set_checked(OBJECT *tree, int obj, bool on) {
-  if (on)
-    tree[obj].ob_state |= OS_CHECKED;
-  else
-    tree[obj].ob_state &= ~OS_CHECKED;
-}
-
 // Keys typed while the program ends, the repeats of the quit key among
 // them, are thrown away while keys arrive or Control is held, for at most
 // 150 passes of 20 ms.
@@ -304,8 +297,8 @@ int run() {
   }
   OBJECT *tree = wmenu_tree(shell.wm);
   aesfix_userdefs(tree);
-  set_checked(tree, MENU_GRID, session.grid != 0);
-  set_checked(tree, MENU_ZOOM, geometry.zoom > 1);
+  set_state(tree, MENU_GRID, OS_CHECKED, session.grid != 0);
+  set_state(tree, MENU_ZOOM, OS_CHECKED, geometry.zoom > 1);
   show_state();
 
   if (aes_global[1] == 1) {

@@ -43,24 +43,8 @@ void window_message(const short msg[8]) {
     case WM_CLOSED: session.quit = true; break;
     case WM_FULLED: do_fulled(); break;
     case WM_ARROWED: do_arrowed(msg[4]); break;
-    case WM_HSLID: {
-      short range =
-          window.scrolling
-              ? max16(0, static_cast<short>(GAME_W * geometry.cw + 2 * MARGIN * geometry.zoom -
-                                            geometry.work.g_w))
-              : 0;
-      scroll_to(static_cast<short>(msg[4] * range / 1000), geometry.scroll_y);
-      break;
-    }
-    case WM_VSLID: {
-      short range =
-          window.scrolling
-              ? max16(0, static_cast<short>(GAME_H * geometry.ch + 2 * MARGIN * geometry.zoom -
-                                            geometry.work.g_h))
-              : 0;
-      scroll_to(geometry.scroll_x, static_cast<short>(msg[4] * range / 1000));
-      break;
-    }
+    case WM_HSLID:
+    case WM_VSLID: do_slid(msg[0], msg[4]); break;
     case WM_SIZED:
       limit_size(&r);
       set_size(&r);
@@ -166,12 +150,8 @@ void reopen_window() {
 void colour_drop(short x, short y, short c) {
   if (window.win < 0 || c < 0 || window.iconified) return;
   if (shell.planes <= 8 && c >= (1 << shell.planes)) return;
-  if (mt_wind_find(x, y, aes_global) != window.win || x < geometry.gx || y < geometry.gy) return;
-  if (x < geometry.work.g_x || x >= geometry.work.g_x + geometry.work.g_w ||
-      y < geometry.work.g_y || y >= geometry.work.g_y + geometry.work.g_h)
-    return;
-  int column = (x - geometry.gx) / geometry.cw, row = (y - geometry.gy) / geometry.ch;
-  if (column >= GAME_W || row >= GAME_H) return;
+  int column, row;
+  if (mt_wind_find(x, y, aes_global) != window.win || !cell_at(x, y, &column, &row)) return;
 
   int r;
   switch (game_cell(column, row)) {

@@ -252,15 +252,11 @@ short mt_wind_calc_grect(short type, short kind, const GRECT *in, GRECT *out,
 short mt_wind_find(short x, short y, short *global);
 short mt_wind_update(short code, short *global);
 
-short mt_objc_draw(OBJECT *tree, short start, short depth, short cx, short cy, short cw,
-                   short ch, short *global);
 short mt_objc_draw_grect(OBJECT *tree, short start, short depth, const GRECT *clip,
                          short *global);
 short mt_objc_find(OBJECT *tree, short start, short depth, short mx, short my,
                    short *global);
 short mt_objc_offset(OBJECT *tree, short object, short *x, short *y, short *global);
-short mt_objc_change(OBJECT *tree, short object, short reserved, short cx, short cy,
-                     short cw, short ch, short new_state, short redraw, short *global);
 short mt_objc_change_grect(OBJECT *tree, short object, short reserved, const GRECT *clip,
                            short new_state, short redraw, short *global);
 

@@ -7,9 +7,17 @@
 // machine started. time() is the time of day in seconds.
 enum { CLOCK_TICKS_PER_SECOND = 200 };
 
-// Scan codes (the high byte of a key code) of the keys that carry no
-// character, and the control characters Control gives with a letter.
-enum { SCAN_UP = 0x48, SCAN_LEFT = 0x4B, SCAN_RIGHT = 0x4D, SCAN_DOWN = 0x50, SCAN_HELP = 0x62 };
+// Scan codes (the high byte of a key code) of the keys known by name, as
+// the keyboard makes them (Shift with F1 to F10 gives SCAN_SHIFT_F1 on;
+// Control with Left, Right and Home the SCAN_CTRL_ codes), and the control
+// characters Control gives with a letter.
+enum {
+  SCAN_ESC = 0x01, SCAN_BACKSPACE = 0x0E, SCAN_TAB = 0x0F, SCAN_RETURN = 0x1C, SCAN_F1 = 0x3B,
+  SCAN_F10 = 0x44, SCAN_HOME = 0x47, SCAN_UP = 0x48, SCAN_LEFT = 0x4B, SCAN_RIGHT = 0x4D,
+  SCAN_DOWN = 0x50, SCAN_INSERT = 0x52, SCAN_DELETE = 0x53, SCAN_SHIFT_F1 = 0x54, SCAN_UNDO = 0x61,
+  SCAN_HELP = 0x62, SCAN_ENTER = 0x72, SCAN_CTRL_LEFT = 0x73, SCAN_CTRL_RIGHT = 0x74,
+  SCAN_CTRL_HOME = 0x77
+};
 enum { CTRL_N = 0x0E, CTRL_Q = 0x11 };
 
 extern "C" {

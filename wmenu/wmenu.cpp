@@ -18,6 +18,7 @@
 #include <new>
 
 #include "platform/hostsys.h"
+#include "platform/grect.h"
 #include "platform/objtree.h"
 #include "platform/toolkit.h"
 
@@ -42,13 +43,6 @@ constexpr size_t kMaxShortcutText = 49;
 constexpr long kBarSpec = 0x11170L;  // white, solid, one-pixel black frame inward
 constexpr int kForward = 1, kBackward = -1;
 
-// Scan codes the menu acts on.
-enum : unsigned {
-  SC_ESC = 0x01, SC_TAB = 0x0F, SC_RETURN = 0x1C, SC_F1 = 0x3B, SC_F10 = 0x44,
-  SC_HOME = 0x47, SC_UP = 0x48, SC_LEFT = 0x4B, SC_RIGHT = 0x4D, SC_DOWN = 0x50,
-  SC_INSERT = 0x52, SC_DELETE = 0x53, SC_SHIFT_F1 = 0x54, SC_UNDO = 0x61, SC_HELP = 0x62,
-  SC_ENTER = 0x72
-};
 
 // Modifier marks of a shortcut word and the bits they stand for.
 constexpr char kMarkShift = 0x01, kMarkControl = '^', kMarkAlternate = 0x07;
@@ -59,8 +53,8 @@ struct KeyName {
   unsigned scan;
 };
 constexpr KeyName kKeyNames[] = {
-  {"DEL", SC_DELETE}, {"ESC", SC_ESC}, {"HELP", SC_HELP}, {"UNDO", SC_UNDO},
-  {"HOME", SC_HOME}, {"INS", SC_INSERT}, {"TAB", SC_TAB},
+  {"DEL", SCAN_DELETE}, {"ESC", SCAN_ESC}, {"HELP", SCAN_HELP}, {"UNDO", SCAN_UNDO},
+  {"HOME", SCAN_HOME}, {"INS", SCAN_INSERT}, {"TAB", SCAN_TAB},
 };
 
 // The system's keyboard tables; null until the first key needs them.
@@ -178,10 +172,6 @@ GRECT bar_area(const WMENU *wm, const GRECT &work) {
   return GRECT{work.g_x, work.g_y, work.g_w, h < work.g_h ? h : work.g_h};
 }
 
-bool inside(const GRECT &r, short x, short y) {
-  return x >= r.g_x && y >= r.g_y && x < r.g_x + r.g_w && y < r.g_y + r.g_h;
-}
-
 // Lays the bar out and clips area to the bar area and the screen; false when
 // area misses the bar.
 bool bar_clip(WMENU *wm, const GRECT &area, GRECT *c) {
@@ -212,7 +202,7 @@ void draw_bar_area(WMENU *wm, const GRECT &area) {
 // The enabled title under the point, or -1.
 short title_at(WMENU *wm, short x, short y) {
   const GRECT work = place_bar(wm);
-  if (!inside(bar_area(wm, work), x, y)) return -1;
+  if (!grect_contains(bar_area(wm, work), x, y)) return -1;
   if (mt_wind_find(x, y, aes_global) != wm->handle) return -1;
   const short o = mt_objc_find(wm->tree, wm->active, 1, x, y, aes_global);
   if (o < 1 || o == wm->active) return -1;
@@ -340,7 +330,7 @@ void switch_to(PULLDOWN *pd, short t, int first) {
 // The selectable entry of the open box under the point: -1 outside the box's
 // area, 0 inside it but on no selectable entry.
 short entry_under(const PULLDOWN *pd, short x, short y) {
-  if (!inside(pd->area, x, y)) return -1;
+  if (!grect_contains(pd->area, x, y)) return -1;
   const OBJECT *tree = pd->owner->tree;
   const short o = mt_objc_find(pd->owner->tree, pd->box, 1, x, y, aes_global);
   return o >= 1 && o != pd->box && is_selectable(tree[o]) ? o : 0;
@@ -354,7 +344,7 @@ bool on_box(const PULLDOWN *pd, short x, short y) {
   mt_objc_offset(tree, pd->box, &r.g_x, &r.g_y, aes_global);
   r.g_w = tree[pd->box].ob_width;
   r.g_h = tree[pd->box].ob_height;
-  return inside(r, x, y);
+  return grect_contains(r, x, y);
 }
 
 // The enabled title under the point, unless the open box lies over it.
@@ -377,27 +367,27 @@ Step menu_key(PULLDOWN *pd, short key, short kstate) {
   }
   const OBJECT *tree = wm->tree;
   switch (scan_of(key)) {
-    case SC_RETURN:
-    case SC_ENTER:
+    case SCAN_RETURN:
+    case SCAN_ENTER:
       return pd->hl > 0 ? Step::Choose : Step::Stay;
-    case SC_ESC:
-    case SC_UNDO:
-    case SC_F10:
+    case SCAN_ESC:
+    case SCAN_UNDO:
+    case SCAN_F10:
       return Step::Cancel;
-    case SC_UP:
+    case SCAN_UP:
       set_hl(pd, next_item(tree, pd->box, pd->hl, kBackward, is_selectable));
       break;
-    case SC_DOWN:
+    case SCAN_DOWN:
       set_hl(pd, next_item(tree, pd->box, pd->hl, kForward, is_selectable));
       break;
-    case SC_HOME:
+    case SCAN_HOME:
       set_hl(pd, next_item(tree, pd->box, -1, (kstate & (K_RSHIFT | K_LSHIFT)) ? kBackward : kForward,
                            is_selectable));
       break;
-    case SC_LEFT:
+    case SCAN_LEFT:
       switch_to(pd, next_item(tree, wm->active, pd->title, kBackward, is_enabled), 1);
       break;
-    case SC_RIGHT:
+    case SCAN_RIGHT:
       switch_to(pd, next_item(tree, wm->active, pd->title, kForward, is_enabled), 1);
       break;
     default:
@@ -546,7 +536,7 @@ bool shortcut_matches(const char *text, short mods, short key, unsigned char c) 
     if (std::strcmp(w, name.name) == 0) return scan == name.scan;
   if (w[0] == 'F' && w[1] >= '1' && w[1] <= '9') {
     const unsigned n = w[2] == '0' ? 10 : static_cast<unsigned>(w[1] - '0');
-    return scan == n + SC_F1 - 1 || scan == n + SC_SHIFT_F1 - 1;
+    return scan == n + SCAN_F1 - 1 || scan == n + SCAN_SHIFT_F1 - 1;
   }
   return false;
 }
@@ -631,7 +621,7 @@ void wmenu_redraw_bar(WMENU *wm) {
 
 short wmenu_click(WMENU *wm, short x, short y, short *title, short *entry) {
   const GRECT work = place_bar(wm);
-  if (!inside(bar_area(wm, work), x, y)) return -1;
+  if (!grect_contains(bar_area(wm, work), x, y)) return -1;
   if (top_window() != wm->handle) return -1;
   const short t = title_at(wm, x, y);
   if (t < 1) return 0;
@@ -644,7 +634,7 @@ short wmenu_key(WMENU *wm, short kstate, short key, short *title, short *entry) 
     const short t = title_by_letter(wm, scan_char(key));
     if (t >= 1) return open_menu(wm, t, 1, title, entry);
   }
-  if (scan_of(key) == SC_F10 && (kstate & 0x0F) == 0) {
+  if (scan_of(key) == SCAN_F10 && (kstate & 0x0F) == 0) {
     const short t = next_item(wm->tree, wm->active, -1, kForward, is_enabled);
     if (t >= 1) return open_menu(wm, t, 1, title, entry);
   }

@@ -26,6 +26,7 @@
 
 #include "host/machine/host.h"
 #include "platform/gem.h"
+#include "platform/grect.h"
 
 namespace host {
 
@@ -119,7 +120,6 @@ void restore_pixels(const GRECT &r, const uint8_t *buffer);
 
 // Rectangle helpers.
 bool intersect(const GRECT &a, GRECT *b);  // b = a and b; false when empty
-bool contains(const GRECT &r, int x, int y);
 GRECT unite(const GRECT &a, const GRECT &b);
 // A rectangle from outside brought into the range the AES computes in:
 // coordinates within +-kLimit, sizes min_size to kLimit, so that no sum of

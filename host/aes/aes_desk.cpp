@@ -104,7 +104,7 @@ void run_palette() {
     if (e.kind != EventKind::Button || !e.down) continue;
     int pen = -1;
     for (int i = 0; i < swatches(); ++i)
-      if (contains(swatch_rect(i), e.x, e.y)) pen = i;
+      if (grect_contains(swatch_rect(i), e.x, e.y)) pen = i;
     if (pen < 0) break;
     // Drag the swatch: its outline follows the pointer.
     int g = swatch_size();
@@ -171,7 +171,7 @@ void draw_strip(const GRECT &c) {
 
 bool strip_press(int x, int y) {
   if (menu_installed()) return menu_press(x, y);
-  if (contains(icon_rect(), x, y)) run_palette();
+  if (grect_contains(icon_rect(), x, y)) run_palette();
   return true;
 }
 

@@ -179,10 +179,6 @@ bool intersect(const GRECT &a, GRECT *b) {
   return x1 > x0 && y1 > y0;
 }
 
-bool contains(const GRECT &r, int x, int y) {
-  return x >= r.g_x && y >= r.g_y && x < r.g_x + r.g_w && y < r.g_y + r.g_h;
-}
-
 GRECT unite(const GRECT &a, const GRECT &b) {
   if (a.g_w <= 0 || a.g_h <= 0) return b;
   if (b.g_w <= 0 || b.g_h <= 0) return a;

@@ -144,9 +144,7 @@ void take(const RawEvent &e) {
 // repeat would run on alone instead of the program being asked to end.
 bool live() { return config().display != Display::Headless && !clock_is_virtual(); }
 
-bool in_rect(short x, short y, short w, short h) {
-  return s.x >= x && s.y >= y && s.x < x + w && s.y < y + h;
-}
+bool in_rect(short x, short y, short w, short h) { return grect_contains(GRECT{x, y, w, h}, s.x, s.y); }
 
 }  // namespace
 

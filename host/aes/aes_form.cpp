@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/aes/aes.h"
+#include "platform/hostsys.h"
 
 namespace host {
 namespace aes {
@@ -191,7 +192,7 @@ short mt_form_alert(short default_button, const char *alert_text, short *) {
   while (!chosen && next_raw(&e)) {
     if (e.kind == EventKind::Key) {
       int scan = e.key >> 8;
-      if ((scan == 0x1C || scan == 0x72) && default_button >= 1 && default_button <= a.nbuttons)
+      if ((scan == SCAN_RETURN || scan == SCAN_ENTER) && default_button >= 1 && default_button <= a.nbuttons)
         chosen = default_button;
       continue;
     }
@@ -203,7 +204,7 @@ short mt_form_alert(short default_button, const char *alert_text, short *) {
     while ((buttons() & 1) && next_raw(&e))
       if (e.kind == EventKind::Key) keep_key(e);
     mt_objc_change_grect(t, o, 0, &area, OS_NORMAL, 1, aes_global);
-    if (contains(br, aes::mouse_x(), aes::mouse_y())) chosen = static_cast<short>(o - first_button + 1);
+    if (grect_contains(br, aes::mouse_x(), aes::mouse_y())) chosen = static_cast<short>(o - first_button + 1);
   }
   restore_pixels(area, under.data());
   return chosen;

@@ -201,27 +201,27 @@ Layout layout(const View &v) {
 }
 
 Part hit(const Layout &l, int x, int y) {
-  if (!contains(l.outer, x, y)) return P_NONE;
+  if (!grect_contains(l.outer, x, y)) return P_NONE;
   short k = l.kind;
-  if (contains(l.closer, x, y)) return P_CLOSER;
-  if (contains(l.fuller, x, y)) return P_FULLER;
-  if (contains(l.iconifier, x, y)) return P_ICONIFIER;
-  if (contains(l.mover, x, y)) return (k & MOVER) ? P_MOVER : P_BORDER;
-  if (contains(l.info, x, y)) return P_INFO;
-  if (contains(l.sizer, x, y)) return (k & SIZER) ? P_SIZER : P_BORDER;
-  if (contains(l.up, x, y)) return P_UP;
-  if (contains(l.down, x, y)) return P_DOWN;
-  if ((k & VSLIDE) && contains(l.vtrack, x, y)) {
-    if (contains(l.vslider, x, y)) return P_VSLIDER;
+  if (grect_contains(l.closer, x, y)) return P_CLOSER;
+  if (grect_contains(l.fuller, x, y)) return P_FULLER;
+  if (grect_contains(l.iconifier, x, y)) return P_ICONIFIER;
+  if (grect_contains(l.mover, x, y)) return (k & MOVER) ? P_MOVER : P_BORDER;
+  if (grect_contains(l.info, x, y)) return P_INFO;
+  if (grect_contains(l.sizer, x, y)) return (k & SIZER) ? P_SIZER : P_BORDER;
+  if (grect_contains(l.up, x, y)) return P_UP;
+  if (grect_contains(l.down, x, y)) return P_DOWN;
+  if ((k & VSLIDE) && grect_contains(l.vtrack, x, y)) {
+    if (grect_contains(l.vslider, x, y)) return P_VSLIDER;
     return y < l.vslider.g_y ? P_VPAGEUP : P_VPAGEDN;
   }
-  if (contains(l.left, x, y)) return P_LEFT;
-  if (contains(l.right, x, y)) return P_RIGHT;
-  if ((k & HSLIDE) && contains(l.htrack, x, y)) {
-    if (contains(l.hslider, x, y)) return P_HSLIDER;
+  if (grect_contains(l.left, x, y)) return P_LEFT;
+  if (grect_contains(l.right, x, y)) return P_RIGHT;
+  if ((k & HSLIDE) && grect_contains(l.htrack, x, y)) {
+    if (grect_contains(l.hslider, x, y)) return P_HSLIDER;
     return x < l.hslider.g_x ? P_HPAGELF : P_HPAGERT;
   }
-  if (contains(l.work, x, y)) return P_WORK;
+  if (grect_contains(l.work, x, y)) return P_WORK;
   return P_BORDER;
 }
 

@@ -67,7 +67,7 @@ void draw_title(short title) {
 }
 
 short entry_at(short box, const GRECT &area, int x, int y) {
-  if (!contains(area, x, y)) return -1;
+  if (!grect_contains(area, x, y)) return -1;
   short o = mt_objc_find(m.tree, box, 1, static_cast<short>(x), static_cast<short>(y), aes_global);
   if (o < 0 || o == box || (m.tree[o].ob_state & OS_DISABLED)) return -1;
   return o;
@@ -153,7 +153,7 @@ void run(short title) {
       open(t);
       continue;
     }
-    if (t == title || contains(area, x, y)) continue;  // the open title, a separator, the frame
+    if (t == title || grect_contains(area, x, y)) continue;  // the open title, a separator, the frame
     break;                                            // elsewhere: closed without a choice
   }
   close(chosen >= 0);

@@ -230,7 +230,7 @@ void find_in(OBJECT *tree, short obj, int x, int y, int depth, int mx, int my, s
   if (--*budget < 0) return;
   OBJECT &o = tree[obj];
   if (o.ob_flags & OF_HIDETREE) return;
-  if (!contains(GRECT{static_cast<short>(x), static_cast<short>(y), o.ob_width, o.ob_height},
+  if (!grect_contains(GRECT{static_cast<short>(x), static_cast<short>(y), o.ob_width, o.ob_height},
                 mx, my))
     return;
   *found = obj;  // a later sibling, drawn over this one, wins
@@ -292,12 +292,6 @@ short mt_objc_draw_grect(OBJECT *tree, short start, short depth, const GRECT *cl
   return 1;
 }
 
-short mt_objc_draw(OBJECT *tree, short start, short depth, short cx, short cy, short cw,
-                   short ch, short *global) {
-  GRECT c{cx, cy, cw, ch};
-  return mt_objc_draw_grect(tree, start, depth, &c, global);
-}
-
 short mt_objc_find(OBJECT *tree, short start, short depth, short mx, short my, short *) {
   if (!tree || start < 0) return -1;
   int x, y;
@@ -342,12 +336,6 @@ short mt_objc_change_grect(OBJECT *tree, short object, short, const GRECT *clip_
   if (!intersect(c, &area)) return 1;
   short parent = parent_of(tree, object);
   return mt_objc_draw_grect(tree, parent >= 0 ? parent : object, MAX_DEPTH, &area, global);
-}
-
-short mt_objc_change(OBJECT *tree, short object, short reserved, short cx, short cy, short cw,
-                     short ch, short new_state, short redraw, short *global) {
-  GRECT c{cx, cy, cw, ch};
-  return mt_objc_change_grect(tree, object, reserved, &c, new_state, redraw, global);
 }
 
 }  // extern "C"

@@ -181,9 +181,9 @@ bool view_of(short h, View *v) {
 }
 
 short window_at(int x, int y) {
-  if (!contains(screen_rect(), x, y)) return -1;
+  if (!grect_contains(screen_rect(), x, y)) return -1;
   for (int i = 0; i < depth; ++i)
-    if (contains(win[stack[i]].curr, x, y)) return stack[i];
+    if (grect_contains(win[stack[i]].curr, x, y)) return stack[i];
   return 0;
 }
 

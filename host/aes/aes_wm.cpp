@@ -46,7 +46,7 @@ bool watch(const GRECT &gadget) {
   bool ok = true;
   while ((buttons() & 1) && (ok = next_raw(&e))) {
     if (e.kind == EventKind::Key) keep_key(e);
-    bool now = contains(gadget, mouse_x(), mouse_y());
+    bool now = grect_contains(gadget, mouse_x(), mouse_y());
     if (now != over) {
       show();
       over = now;

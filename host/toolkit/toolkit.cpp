@@ -34,6 +34,8 @@
 #include "host/aes/aes.h"
 #include "host/machine/host.h"
 #include "platform/gem.h"
+#include "platform/grect.h"
+#include "platform/hostsys.h"
 #include "platform/toolkit.h"
 
 extern "C" {
@@ -127,10 +129,6 @@ void build_alert_tree() {
 
 bool is_window_message(short m) { return m >= WM_REDRAW && m <= WM_ALLICONIFY; }
 
-bool inside(const GRECT &r, short x, short y) {
-  return x >= r.g_x && y >= r.g_y && x < r.g_x + r.g_w && y < r.g_y + r.g_h;
-}
-
 GRECT object_rect(OBJECT *tree, short obj) {
   GRECT r{0, 0, tree[obj].ob_width, tree[obj].ob_height};
   mt_objc_offset(tree, obj, &r.g_x, &r.g_y, aes_global);
@@ -166,7 +164,7 @@ bool track_button(short handle, OBJECT *tree, short obj) {
   GRECT r = object_rect(tree, obj);
   short mx, my, mb, ks;
   mt_graf_mkstate(&mx, &my, &mb, &ks, aes_global);
-  bool in = inside(r, mx, my);
+  bool in = grect_contains(r, mx, my);
   set_selected(handle, tree, obj, in);
   while (mb & 1) {
     short msg[8], key, clicks;
@@ -174,11 +172,11 @@ bool track_button(short handle, OBJECT *tree, short obj) {
                              r.g_h, 0, 0, 0, 0, 0, msg, 0, &mx, &my, &mb, &ks, &key, &clicks,
                              aes_global);
     if (ev & MU_M1) {
-      in = inside(r, mx, my);
+      in = grect_contains(r, mx, my);
       set_selected(handle, tree, obj, in);
     }
     if (ev & MU_BUTTON) {
-      in = inside(r, mx, my);
+      in = grect_contains(r, mx, my);
       break;
     }
   }
@@ -692,7 +690,7 @@ short message_wdial(short msg[8]) {
 short key_wdial(short key, short kstate) {
   (void)kstate;
   short scan = short((key >> 8) & 0xFF);
-  if (scan != 0x1C && scan != 0x72) return 0;
+  if (scan != SCAN_RETURN && scan != SCAN_ENTER) return 0;
   short top = -1, w2, w3, w4;
   mt_wind_get(0, WF_TOP, &top, &w2, &w3, &w4, aes_global);
   WDIALOG *d = dialog_of_window(top);
@@ -713,7 +711,7 @@ short click_wdial(short clicks, short x, short y, short kstate, short mbutton) {
   (void)kstate;
   if (!(mbutton & 1)) return 0;
   WDIALOG *d = dialog_of_window(mt_wind_find(x, y, aes_global));
-  if (!d || !inside(d->work, x, y)) return 0;
+  if (!d || !grect_contains(d->work, x, y)) return 0;
   short ob = mt_objc_find(d->tree, ROOT, MAX_DEPTH, x, y, aes_global);
   if (ob >= 0 && is_exit_button(d->tree[ob]) && track_button(d->win_handle, d->tree, ob))
     dialog_exit(d, ob);
@@ -794,11 +792,11 @@ short walert(short def_button, short undo_button, const char *alert, const char 
     }
     if (ev & MU_KEYBD) {
       short scan = short((key >> 8) & 0xFF);
-      if ((scan == 0x1C || scan == 0x72) && def_button) chosen = def_button;
-      else if ((scan == 0x61 || scan == 0x01) && undo_button) chosen = undo_button;
+      if ((scan == SCAN_RETURN || scan == SCAN_ENTER) && def_button) chosen = def_button;
+      else if ((scan == SCAN_UNDO || scan == SCAN_ESC) && undo_button) chosen = undo_button;
     }
     if ((ev & MU_BUTTON) && !chosen && mt_wind_find(mx, my, aes_global) == h &&
-        inside(work, mx, my)) {
+        grect_contains(work, mx, my)) {
       short ob = alert_button_at(mx, my);
       if (ob >= 0 && track_button(h, alert_tree, ob)) chosen = short(ob - AL_BUTTON0 + 1);
     }
