@@ -47,7 +47,7 @@ asan: bootstrap-test
 # a Node.js from outside Debian does not look for.
 web: bootstrap-web
 	cmake --preset $(PRESET) >/dev/null
-	cmake --build --preset $(PRESET) -j $(JOBS) --target revazi_rsc gemhost_font_tables
+	cmake --build --preset $(PRESET) -j $(JOBS) --target revazi_rsc gemhost_font_tables revazi_web_icons
 	cmake --preset $(WEB_PRESET) >/dev/null
 	NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH} cmake --build --preset $(WEB_PRESET) -j $(JOBS)
 

@@ -5,6 +5,11 @@
 # build's glyph tables (REVAZI_FONT_TABLES, host/machine).
 set(REVAZI_WEB_DIR ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Folder of the page and its files")
 set(REVAZI_RSC_FILE "" CACHE FILEPATH "REVAZI.RSC made by the native build")
+set(REVAZI_ICON_DIR "" CACHE PATH "The native build's icons/ (web-192.png, web-512.png)")
+if(NOT REVAZI_ICON_DIR)
+  get_filename_component(REVAZI_ICON_DIR ${REVAZI_RSC_FILE} DIRECTORY)
+  set(REVAZI_ICON_DIR ${REVAZI_ICON_DIR}/icons)
+endif()
 if(NOT REVAZI_RSC_FILE)
   message(FATAL_ERROR "The browser build needs REVAZI_RSC_FILE, the native build's REVAZI.RSC (make web sets it)")
 endif()
@@ -39,3 +44,22 @@ add_custom_command(
   COMMENT "The page index.html"
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${REVAZI_WEB_DIR}/index.html)
+
+# The manifest and the icons that make the page installable, then the worker
+# with its digest of every file, and the compressed copies.
+set(web_extra ${REVAZI_WEB_DIR}/manifest.webmanifest ${REVAZI_WEB_DIR}/icon-192.png ${REVAZI_WEB_DIR}/icon-512.png)
+add_custom_command(
+  OUTPUT ${web_extra}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${REVAZI_WEB_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_src}/manifest.webmanifest ${REVAZI_WEB_DIR}/manifest.webmanifest
+  COMMAND ${CMAKE_COMMAND} -E copy ${REVAZI_ICON_DIR}/web-192.png ${REVAZI_WEB_DIR}/icon-192.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${REVAZI_ICON_DIR}/web-512.png ${REVAZI_WEB_DIR}/icon-512.png
+  DEPENDS ${web_src}/manifest.webmanifest ${REVAZI_ICON_DIR}/web-192.png ${REVAZI_ICON_DIR}/web-512.png
+  COMMENT "The page's manifest and icons"
+  VERBATIM)
+add_custom_target(web_manifest ALL DEPENDS ${web_extra})
+add_custom_target(web_files ALL
+  COMMAND ${CMAKE_COMMAND} -DDIR=${REVAZI_WEB_DIR} -DSRC=${web_src} -P ${CMAKE_SOURCE_DIR}/cmake/WebFiles.cmake
+  COMMENT "The page's worker and its files' compressed copies"
+  VERBATIM)
+add_dependencies(web_files revazi revazi_rsc web_page web_manifest)

@@ -9,7 +9,7 @@
 #                          and the package's checks
 #   bootstrap.sh fuzz      also clang 14 and libFuzzer, for the fuzz build
 #   bootstrap.sh web       also the browser build and its tests: emscripten,
-#                          chromium, and Node.js with npm unless a node is
+#                          chromium, brotli, and Node.js with npm unless a node is
 #                          already on PATH
 #   bootstrap.sh arm64     the cross build for 64-bit ARM and its tests: the
 #                          arm64 architecture added to dpkg, its compilers and
@@ -30,7 +30,7 @@ fuzz_packages=(clang-14 libclang-rt-14-dev)
 arm64_packages=(g++-aarch64-linux-gnu qemu-user-static binfmt-support
                 libpng-dev:arm64 zlib1g-dev:arm64 libsdl2-dev:arm64
                 libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64)
-web_packages=(emscripten chromium)
+web_packages=(emscripten chromium brotli)
 command -v node >/dev/null || web_packages+=(nodejs)
 command -v npm >/dev/null || web_packages+=(npm)
 # One purpose or several (bootstrap.sh web fuzz arm64): what they need is

@@ -29,6 +29,7 @@ const SHOTS = process.env.REVAZI_SHOTS || path.join(root, 'build/debug/tests/web
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png',
 };
 
 function serve(dir) {
@@ -361,14 +362,17 @@ describe('the page as a player meets it', () => {
   test('the screen fits the browser window by whole factors, or as the address asks', async () => {
     const page = await freshPage();
     const cases = [
-      // viewport (26 pixels of it are the bar), query, the canvas's size on the page
-      [{ width: 1400, height: 900 }, '?screen=640x400x4', [1280, 800]],
+      // viewport (26 pixels of it are the bar), query, the canvas's size on the page:
+      // a whole factor where it covers 95 % of the limiting side, else the
+      // largest scale that fits
+      [{ width: 1400, height: 900 }, '?screen=640x400x4', [640 * 874 / 400, 874]],
       [{ width: 1300, height: 1300 }, '?screen=640x400x4', [1280, 800]],
       [{ width: 2000, height: 1300 }, '?screen=640x400x4', [1920, 1200]],
-      [{ width: 600, height: 300 }, '?screen=640x400x4', [640, 400]],
+      [{ width: 600, height: 300 }, '?screen=640x400x4', [640 * 274 / 400, 274]],
       [{ width: 1400, height: 900 }, '?screen=640x400x4&scale=1', [640, 400]],
+      [{ width: 1400, height: 900 }, '?screen=640x400x4&scale=2', [1280, 800]],
       // tall pixels show twice down, as in the SDL window
-      [{ width: 1400, height: 900 }, '?screen=640x200x2&pixel=278x556', [1280, 800]],
+      [{ width: 1400, height: 900 }, '?screen=640x200x2&pixel=278x556', [640 * 874 / 400, 874]],
       [{ width: 1400, height: 900 }, '?screen=640x200x2&pixel=278x556&scale=1', [640, 400]],
     ];
     for (const [viewport, query, want] of cases) {
@@ -378,7 +382,8 @@ describe('the page as a player meets it', () => {
         const r = document.getElementById('screen').getBoundingClientRect();
         return [r.width, r.height];
       });
-      assert.deepEqual(size, want, `${JSON.stringify(viewport)} ${query}`);
+      assert.ok(Math.abs(size[0] - want[0]) < 0.5 && Math.abs(size[1] - want[1]) < 0.5,
+                `${JSON.stringify(viewport)} ${query}: ${size} is not ${want}`);
     }
     // Without a screen in the address, the page chooses one, as the window
     // does for its display: wholly in the room, covering most of it.
@@ -441,6 +446,11 @@ describe('the page as a player meets it', () => {
       ['?display=headless', /no setting 'display'/],
       ['?appdir=/etc', /no setting 'appdir'/],
       ['?screen=640x400x1&screen=640x400x2', /gives 'screen' twice/],
+      // bytes that would reach the program otherwise than the address shows
+      ['?screen=%C4%B640x400x1', /setting 'screen' holds a character that is not printable ASCII/],
+      ['?aes=%C5%B3ingle', /setting 'aes' holds a character that is not printable ASCII/],
+      ['?screen=640x400x1%00junk', /setting 'screen' holds a character that is not printable ASCII/],
+      ['?screen=%F0%9F%98%80x400x1', /setting 'screen' holds a character that is not printable ASCII/],
     ];
     for (const [query, message] of cases) {
       assert.equal(await open(page, base, query), 'failed', query);
@@ -448,5 +458,203 @@ describe('the page as a player meets it', () => {
       assert.match(shown, message, query);
     }
     await page.browserContext().close();
+  });
+});
+
+// ---------------------------------------------------------------- phones
+
+const PORTRAIT = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const LANDSCAPE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+// What the player sees of the screen: the canvas's box, the share of the
+// limiting side it covers (the width in portrait, the height in landscape:
+// the room above the bar), the page's zoom and layout width, and the scale
+// in device pixels.
+function layout(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    const bar = document.getElementById('bar').offsetHeight;
+    const room = [window.innerWidth, window.innerHeight - bar];
+    const byWidth = room[0] / (GemPage.width * GemPage.shapeX) <= room[1] / (GemPage.height * GemPage.shapeY);
+    return {
+      box: [r.left, r.top, r.width, r.height], room, bar,
+      coverage: byWidth ? r.width / room[0] : r.height / room[1],
+      zoom: window.visualViewport ? window.visualViewport.scale : 1,
+      layoutWidth: document.documentElement.clientWidth, innerWidth: window.innerWidth,
+      screen: [GemPage.width, GemPage.height], scale: GemPage.shown,
+      palette: document.getElementById('palette').getBoundingClientRect().height,
+    };
+  });
+}
+
+function assertFits(l, what) {
+  const [x, y, w, h] = l.box;
+  assert.ok(x >= -0.5 && y >= -0.5 && x + w <= l.room[0] + 0.5 && y + h <= l.room[1] + 0.5,
+            `${what}: the screen ${l.box} is cut off in ${l.room}`);
+}
+
+describe('the page on a phone, offline, and over damaged storage', () => {
+  test('a phone lays the page out at its own width, in both orientations, following rotation', async (t) => {
+    const page = await freshPage();
+    const figures = {};
+    for (const [name, viewport] of [['portrait', PORTRAIT], ['landscape', LANDSCAPE],
+                                    ['desktop', { width: 1920, height: 1080 }]]) {
+      await page.setViewport(viewport);
+      assert.equal(await open(page, base, '?clock=virtual&time=1000'), 'running', name);
+      const l = await layout(page);
+      figures[name] = l;
+      t.diagnostic(`${name}: screen ${l.screen.join('x')} at ${l.scale.toFixed(3)} device pixels a pixel, ` +
+                   `covering ${(100 * l.coverage).toFixed(1)} % of the limiting side; page zoom ${l.zoom}, ` +
+                   `layout width ${l.layoutWidth}`);
+      await page.screenshot({ path: path.join(SHOTS, `page_${name}.png`) });
+      assert.equal(l.zoom, 1, `${name}: the page is zoomed`);
+      assert.equal(l.layoutWidth, viewport.width, `${name}: laid out wider than the device`);
+      assert.ok(l.coverage >= 0.95, `${name}: the screen covers ${l.coverage} of the limiting side`);
+      assertFits(l, name);
+      if (viewport.hasTouch) assert.ok(l.palette >= 40, `${name}: a palette button of ${l.palette} pixels`);
+    }
+    // Turned while playing: the same screen refits the other way round.
+    await page.setViewport(PORTRAIT);
+    assert.equal(await open(page, base, '?clock=virtual&time=1000'), 'running');
+    await page.setViewport({ ...LANDSCAPE });
+    await page.waitForFunction(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return r.width > window.innerHeight;
+    });
+    const turned = await layout(page);
+    assert.ok(turned.coverage >= 0.95, `turned: ${turned.coverage}`);
+    assertFits(turned, 'turned');
+    fs.writeFileSync(path.join(SHOTS, 'phone_figures.json'), JSON.stringify({ ...figures, turned }, null, 1));
+    await page.browserContext().close();
+  });
+
+  test('a scale that does not fit falls back to one that does, and says so', async () => {
+    const page = await freshPage();
+    await page.setViewport({ width: 1920, height: 1080 });
+    assert.equal(await open(page, base, '?screen=640x400x4&scale=3'), 'running');
+    const l = await layout(page);
+    assertFits(l, 'scale 3');
+    assert.equal(l.scale, 2);
+    assert.match(await page.evaluate(() => GemPage.message), /The scale 3 does not fit this window; the screen is shown at 2\./);
+    await page.browserContext().close();
+  });
+
+  test('taps step and open and choose menu entries; a swatch drags onto the board by touch', async () => {
+    const settings = { screen: '1024x768x8', time: 1000 };
+    native(path.join(work, 'taps'), settings,
+           ['click 384 263', 'screenshot title.png', 'click 394 313', 'screenshot entry.png',
+            'click 600 500', 'screenshot cell.png', 'click 985 8', 'drag 765 29 500 400',
+            'screenshot dropped.png', 'key 0x01']);
+    const page = await freshPage();
+    await page.setViewport(LANDSCAPE);
+    assert.equal(await open(page, base, '?screen=1024x768x8&clock=virtual&time=1000'), 'running');
+    const first = await canvas(page, 'tap_before.png');
+    const tap = async (x, y, shot) => {
+      const [px, py] = await at(page, x, y);
+      await page.touchscreen.tap(px, py);
+      await page.evaluate(() => GemPage.whenIdle());
+      return canvas(page, shot);
+    };
+    assertSame(await tap(384, 263, 'tap_title.png'), readPng(path.join(work, 'taps/title.png')), 'tap on Play');
+    assertSame(await tap(394, 313, 'tap_entry.png'), readPng(path.join(work, 'taps/entry.png')), 'tap on Wait');
+    const cell = await tap(600, 500, 'tap_cell.png');
+    assertSame(cell, readPng(path.join(work, 'taps/cell.png')), 'tap on a cell');
+    assert.notDeepEqual(cell.data, first.data, 'the taps changed nothing');
+    await page.tap('#palette');
+    await page.evaluate(() => GemPage.whenIdle());
+    const [x0, y0] = await at(page, 765, 29), [x1, y1] = await at(page, 500, 400);
+    await page.touchscreen.touchStart(x0, y0);
+    await page.touchscreen.touchMove((x0 + x1) / 2, (y0 + y1) / 2);
+    await page.touchscreen.touchMove(x1, y1);
+    await page.touchscreen.touchEnd();
+    await page.evaluate(() => GemPage.whenIdle());
+    assertSame(await canvas(page, 'touch_dropped.png'), readPng(path.join(work, 'taps/dropped.png')),
+               'swatch dragged by touch');
+    await page.screenshot({ path: path.join(SHOTS, 'touch_dropped_page.png') });
+    // Touch neither scrolls nor zooms the page.
+    assert.deepEqual(await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]),
+                     [0, 0, 1]);
+    await page.browserContext().close();
+  });
+
+  test('after a first visit the page plays offline', async () => {
+    const page = await freshPage();
+    assert.equal(await open(page, base, '?screen=640x400x1&clock=virtual&time=7'), 'running');
+    await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller !== null,
+                               { timeout: 20000 });
+    const online = await canvas(page, 'online.png');
+    await page.setOfflineMode(true);
+    await page.reload();
+    assert.equal(await settle(page), 'running');
+    assertSame(await canvas(page, 'offline.png'), online, 'offline reload');
+    await page.screenshot({ path: path.join(SHOTS, 'offline_page.png') });
+    await page.setOfflineMode(false);
+    await page.browserContext().close();
+  });
+
+  test('damaged or foreign stored entries are set aside or mended; nothing stops the page', async (t) => {
+    const INF = '# REVAZI.INF - high score and settings of Revazi\r\nbest=77\r\ngrid=0\r\nzoom=1\r\n';
+    const FILE = 0o100666, DIR = 0o40777;
+    // Each case: the records put into the stored folder, what the page says,
+    // and whether the stored best score of 77 must be there afterwards.
+    const cases = [
+      ['REVAZI.RSC a folder', [['/revazi/REVAZI.RSC', { timestamp: 'now', mode: DIR }]],
+       /set aside: REVAZI\.RSC \(a folder, not a file\)/, false],
+      ['REVAZI.INF dated by a string', [['/revazi/REVAZI.INF', { timestamp: 'yesterday', mode: FILE, contents: INF }]],
+       /REVAZI\.INF had a damaged date and keeps its contents/, true],
+      ['REVAZI.INF dated by a number', [['/revazi/REVAZI.INF', { timestamp: 12345, mode: FILE, contents: INF }]],
+       /REVAZI\.INF had a damaged date and keeps its contents/, true],
+      ['REVAZI.INF with an invalid date', [['/revazi/REVAZI.INF', { timestamp: 'invalid', mode: FILE, contents: INF }]],
+       /REVAZI\.INF had a damaged date and keeps its contents/, true],
+      ['foreign entries', [['/revazi/sub/REVAZI.INF', { timestamp: 'now', mode: FILE, contents: INF }],
+                           ['/elsewhere', { timestamp: 'now', mode: FILE, contents: INF }],
+                           ['/revazi/REVAZI.INF', 'not an entry']],
+       [/sub\/REVAZI\.INF \(not of the program's folder\)/, /\/elsewhere \(not of the program's folder\)/,
+        / REVAZI\.INF \(no entry the page made\)/], false],
+    ];
+    const own = await launch();
+    for (const [name, records, said, keeps] of cases) {
+      const page = await (await own.createBrowserContext()).newPage();
+      await page.setViewport({ width: 1100, height: 850 });
+      assert.equal(await open(page, base, '?screen=640x400x1&clock=virtual&time=3'), 'running', name);
+      await page.evaluate((records) => new Promise((resolve, reject) => {
+        const r = indexedDB.open('/revazi');
+        r.onerror = () => reject(r.error);
+        r.onsuccess = () => {
+          const tx = r.result.transaction(['FILE_DATA'], 'readwrite');
+          for (const [key, v] of records) {
+            let value = v;
+            if (v && typeof v === 'object') {
+              value = { ...v };
+              if (v.timestamp === 'now') value.timestamp = new Date();
+              if (v.timestamp === 'invalid') value.timestamp = new Date(NaN);
+              if (typeof v.contents === 'string') value.contents = new TextEncoder().encode(v.contents);
+            }
+            tx.objectStore('FILE_DATA').put(value, key);
+          }
+          tx.oncomplete = () => { r.result.close(); resolve(); };
+          tx.onerror = () => reject(tx.error);
+        };
+      }), records);
+      await page.reload();
+      assert.equal(await settle(page), 'running', `${name}: the page did not start`);
+      const message = await page.evaluate(() => GemPage.message);
+      t.diagnostic(`${name}: "${message}"`);
+      for (const m of [].concat(said)) assert.match(message, m, name);
+      // The program plays and saves: a key toggles the grid, the settings
+      // are written and stored.
+      const syncs = await page.evaluate(() => GemPage.syncs);
+      await page.keyboard.press('KeyG');
+      assert.equal(await page.evaluate(() => GemPage.whenIdle()), 'running', `${name}: a key stopped the page`);
+      await page.waitForFunction((n) => GemPage.syncs > n && !GemPage.syncing, { timeout: 10000 }, syncs);
+      const inf = await page.evaluate(() => GemPage.file('REVAZI.INF'));
+      assert.match(inf, /grid=1/, name);
+      if (keeps) assert.match(inf, /best=77/, `${name}: the stored best score was lost`);
+      await page.reload();
+      assert.equal(await settle(page), 'running', `${name}: the page did not start again`);
+      assert.match(await page.evaluate(() => GemPage.file('REVAZI.INF')), keeps ? /best=77/ : /grid=1/, name);
+      await page.browserContext().close();
+    }
+    await own.close();
   });
 });

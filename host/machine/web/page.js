@@ -1,6 +1,6 @@
 // The page around the program (an emscripten pre-js): the host's settings
 // from the page's address, the program's folder in the browser's storage,
-// the canvas and its whole-factor scale, and the browser's keyboard and mouse
+// the canvas and its scale, and the browser's keyboard, mouse, pen and touch
 // gathered as input records for the program's next wait.
 //
 // GemPage is the one state of the page's side. Its input queue is bounded
@@ -8,7 +8,10 @@
 // dropped); a waiting program is woken by the first record or its timeout.
 // The program's folder (/revazi) is an IDBFS mount: loaded before the program
 // starts, written back after every wait at which a file in it has changed,
-// and once more when the program ends.
+// and once more when the program ends. What the browser has stored is
+// outside input: every stored entry is checked before the mount reads it,
+// and one that is damaged or foreign is moved to a database of its own
+// (ASIDE), so that it can neither stop the page nor be overwritten.
 var GemPage = (function () {
   'use strict';
 
@@ -18,7 +21,11 @@ var GemPage = (function () {
     clock: 'GEMHOST_CLOCK', time: 'GEMHOST_TIME', scale: 'GEMHOST_SCALE',
   };
   var APPDIR = '/revazi';
+  var ASIDE = 'revazi-set-aside';
   var QUEUE = 256;
+  // A whole factor of device pixels is kept when it covers this much of the
+  // limiting side; else the screen takes a crisp non-integer scale.
+  var WHOLE_COVERS = 0.95;
 
   // KeyboardEvent.code to the USB usage code (what SDL calls a scancode).
   var USAGE = {
@@ -51,7 +58,7 @@ var GemPage = (function () {
     down: false, lshift: false, rshift: false,
     storage: true, stamp: '', syncing: false, again: false, syncs: 0,
     presents: 0, wakes: 0, firstFrameMs: -1, firstIdleMs: -1,
-    errors: [],
+    errors: [], aside: [], notes: [], clicks: { t: -1e9, x: -99, y: -99, n: 0 }, pointer: -1,
   };
 
   function element(id) { return document.getElementById(id); }
@@ -69,7 +76,9 @@ var GemPage = (function () {
   }
 
   // The settings of the address as host variables; throws an Error that
-  // names what is wrong.
+  // names what is wrong. A value reaches the program as bytes, so only
+  // printable ASCII is taken: anything else (a NUL among it) would be cut
+  // or read otherwise than the address shows.
   function settingsOf(search) {
     var env = {};
     new URLSearchParams(search).forEach(function (value, key) {
@@ -78,6 +87,9 @@ var GemPage = (function () {
                         Object.keys(SETTINGS).join(', '));
       if (Object.prototype.hasOwnProperty.call(env, SETTINGS[key]))
         throw new Error("the page's address gives '" + key + "' twice");
+      if (!/^[\x20-\x7E]*$/.test(value))
+        throw new Error("the page's address setting '" + key +
+                        "' holds a character that is not printable ASCII");
       env[SETTINGS[key]] = value;
     });
     return env;
@@ -111,6 +123,126 @@ var GemPage = (function () {
     // A change within the current millisecond could be followed by another
     // within it that no time would tell apart: such a snapshot never matches.
     return fresh ? '' : parts.join('/');
+  }
+
+  // Checks what the browser stored for the program's folder, before the
+  // mount reads it: the folder's own entry must be a folder, every other one
+  // a regular file of the folder itself, with its bytes. A file whose time
+  // alone is damaged keeps its bytes, with the time of now; anything else
+  // that is wrong is moved to the ASIDE database and named in g.aside.
+  // Resolves in every case: a storage that cannot be read is the mount's
+  // to report.
+  function checkStored() {
+    var DIR = 0x4000, FILE = 0x8000, TYPE = 0xF000;
+    return new Promise(function (resolve) {
+      var idb;
+      try {
+        idb = window.indexedDB;
+      } catch (e) {
+        idb = null;
+      }
+      if (!idb) {
+        resolve();
+        return;
+      }
+      var req;
+      try {
+        req = idb.open(APPDIR);
+      } catch (e) {
+        resolve();
+        return;
+      }
+      req.onerror = function (e) {
+        e.preventDefault();
+        resolve();
+      };
+      req.onblocked = function () { resolve(); };
+      req.onsuccess = function () {
+        var db = req.result;
+        if (!db.objectStoreNames.contains('FILE_DATA')) {
+          db.close();
+          resolve();
+          return;
+        }
+        var bad = [], repaired = [];
+        var tx = db.transaction(['FILE_DATA'], 'readwrite');
+        var store = tx.objectStore('FILE_DATA');
+        store.openCursor().onsuccess = function (event) {
+          var cursor = event.target.result;
+          if (!cursor) return;
+          var key = cursor.key, v = cursor.value, why = '';
+          var name = typeof key === 'string' ? key.slice(APPDIR.length + 1) : '';
+          var mode = v && typeof v === 'object' ? v.mode : undefined;
+          if (typeof key !== 'string' || (key !== APPDIR && (key.indexOf(APPDIR + '/') !== 0 ||
+              name === '' || name.indexOf('/') >= 0)))
+            why = 'not of the program\'s folder';
+          else if (!v || typeof v !== 'object' || typeof mode !== 'number')
+            why = 'no entry the page made';
+          else if (key === APPDIR ? (mode & TYPE) !== DIR : (mode & TYPE) !== FILE)
+            why = key === APPDIR ? 'not a folder' : (mode & TYPE) === DIR ? 'a folder, not a file' : 'not a file';
+          else if (key !== APPDIR && !(ArrayBuffer.isView(v.contents) && !(v.contents instanceof DataView)))
+            why = 'its contents are missing';
+          if (why) {
+            bad.push({ key: key, value: v, why: why });
+            cursor.delete();
+          } else if (!(v.timestamp instanceof Date) || isNaN(v.timestamp.getTime())) {
+            v.timestamp = new Date();
+            repaired.push(name || key);
+            cursor.update(v);
+          }
+          cursor.continue();
+        };
+        tx.oncomplete = function () {
+          db.close();
+          repaired.forEach(function (n) { g.notes.push(n + ' had a damaged date and keeps its contents'); });
+          if (!bad.length) {
+            resolve();
+            return;
+          }
+          bad.forEach(function (b) {
+            g.aside.push((typeof b.key === 'string' ? b.key.replace(APPDIR + '/', '') : String(b.key)) +
+                         ' (' + b.why + ')');
+          });
+          keepAside(idb, bad, resolve);
+        };
+        tx.onerror = function (e) {
+          e.preventDefault();
+          db.close();
+          resolve();
+        };
+      };
+    });
+  }
+
+  // The entries taken out of the folder, kept in ASIDE with why and when.
+  function keepAside(idb, entries, done) {
+    var req;
+    try {
+      req = idb.open(ASIDE, 1);
+    } catch (e) {
+      done();
+      return;
+    }
+    req.onupgradeneeded = function () { req.result.createObjectStore('entries', { autoIncrement: true }); };
+    req.onerror = function (e) {
+      e.preventDefault();
+      done();
+    };
+    req.onsuccess = function () {
+      var db = req.result, tx = db.transaction(['entries'], 'readwrite');
+      entries.forEach(function (b) {
+        try {
+          tx.objectStore('entries').add({ key: b.key, value: b.value, why: b.why, when: new Date() });
+        } catch (e) {
+          // An entry the browser cannot copy is dropped from the folder all the same.
+        }
+      });
+      tx.oncomplete = tx.onerror = tx.onabort = function (e) {
+        if (e && e.preventDefault) e.preventDefault();
+        db.close();
+        done();
+      };
+    };
   }
 
   function sync() {
@@ -168,16 +300,38 @@ var GemPage = (function () {
             Math.floor((window.innerHeight - (bar ? bar.offsetHeight : 0)) * ratio)];
   };
 
+  // The scale of the screen in device pixels for the room: the scale the
+  // address asks for where it fits, else the largest whole one that does;
+  // without one asked, the largest whole factor that covers at least
+  // WHOLE_COVERS of the limiting side; else the largest scale that fits, not
+  // a whole number (nearest neighbour keeps it crisp: each screen pixel is
+  // then as wide as the others to one device pixel). Answers the scale and
+  // what to say when the asked one does not fit.
+  g.scaleFor = function (room, w, h, asked) {
+    var most = Math.min(room[0] / w, room[1] / h);
+    if (asked > 0 && asked <= most) return [asked, ''];
+    var whole = Math.floor(most), k;
+    var limiting = room[0] / w <= room[1] / h ? [w, room[0]] : [h, room[1]];
+    if (whole >= 1 && (asked > 0 || whole * limiting[0] >= WHOLE_COVERS * limiting[1])) k = whole;
+    else k = most;
+    if (!(k > 0)) k = 1;
+    var note = asked > 0 ? 'The scale ' + asked + ' does not fit this window; the screen is shown at ' +
+                           (k === Math.floor(k) ? k : k.toFixed(2)) + '.' : '';
+    return [k, note];
+  };
+
   function fit() {
     if (!g.canvas || !g.width) return;
     var ratio = window.devicePixelRatio || 1;
-    var room = g.room();
     var w = g.width * g.shapeX, h = g.height * g.shapeY;
-    var k = g.scale > 0 ? g.scale : Math.max(1, Math.floor(Math.min(room[0] / w, room[1] / h)));
-    // Whole device pixels per screen pixel: the CSS size divides by the ratio.
+    var chosen = g.scaleFor(g.room(), w, h, g.scale);
+    var k = chosen[0];
+    // In device pixels: the CSS size divides by the ratio.
     g.canvas.style.width = (w * k / ratio) + 'px';
     g.canvas.style.height = (h * k / ratio) + 'px';
     g.shown = k;
+    if (chosen[1]) say(chosen[1]);
+    else if (g.message.indexOf('The scale ') === 0) say(g.ready);
   }
 
   g.open = function (width, height, scale, shapeX, shapeY, palette) {
@@ -339,28 +493,54 @@ var GemPage = (function () {
       g.lshift = g.rshift = false;
       post([2, 0]);
     });
+    // Mouse, pen and touch alike, as pointer events: one pointer at a time
+    // is the GEM mouse, its first button (or the touch) the left button. A
+    // touch has no position before it lands, so the pointer moves there
+    // first; a second press soon after the first, near it, is a double
+    // click, as the mouse's own count would say.
     var canvas = element('screen');
     canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
-    canvas.addEventListener('mousedown', function (e) {
-      if (!g.canvas || e.button !== 0) return;
+    canvas.addEventListener('pointerdown', function (e) {
+      if (!g.canvas || e.button !== 0 || g.pointer !== -1) return;
       e.preventDefault();
       canvas.focus();
+      try {
+        canvas.setPointerCapture(e.pointerId);
+      } catch (err) {
+        // capture is a comfort: the window's listeners see the release anyway
+      }
+      g.pointer = e.pointerId;
       g.down = true;
-      var p = point(e);
-      post([4, p[0], p[1], 1, e.detail >= 2 ? 2 : 1]);
+      var p = point(e), c = g.clicks, now = e.timeStamp;
+      var again = now - c.t < 400 && Math.abs(p[0] - c.x) <= 4 && Math.abs(p[1] - c.y) <= 4 && c.n === 1;
+      g.clicks = { t: now, x: p[0], y: p[1], n: again ? 2 : 1 };
+      if (e.pointerType !== 'mouse') post([3, p[0], p[1]]);
+      post([4, p[0], p[1], 1, again ? 2 : 1]);
     });
-    window.addEventListener('mouseup', function (e) {
-      if (!g.canvas || e.button !== 0 || !g.down) return;
+    function release(e) {
+      if (!g.canvas || e.pointerId !== g.pointer) return;
+      g.pointer = -1;
+      if (!g.down) return;
       g.down = false;
       var p = point(e);
       post([4, p[0], p[1], 0, 1]);
-    });
-    window.addEventListener('mousemove', function (e) {
+    }
+    window.addEventListener('pointerup', release);
+    window.addEventListener('pointercancel', release);
+    window.addEventListener('pointermove', function (e) {
       if (!g.canvas || (e.target !== canvas && !g.down)) return;
+      if (g.pointer !== -1 && e.pointerId !== g.pointer) return;
       var p = point(e);
       post([3, p[0], p[1]]);
     });
+    // No scroll, zoom or selection while playing.
+    ['touchstart', 'touchmove', 'gesturestart', 'dblclick'].forEach(function (type) {
+      element('stage').addEventListener(type, function (e) { e.preventDefault(); }, { passive: false });
+    });
     window.addEventListener('resize', fit);
+    window.addEventListener('orientationchange', fit);
+    if (window.screen && window.screen.orientation)
+      window.screen.orientation.addEventListener('change', fit);
     var palette = element('palette');
     if (palette)
       palette.addEventListener('click', function () {
@@ -386,17 +566,19 @@ var GemPage = (function () {
     ENV.GEMHOST_APPDIR = APPDIR + '/';
     addRunDependency('gem-files');
     FS.mkdir(APPDIR);
-    var loaded = new Promise(function (resolve) {
-      try {
-        FS.mount(IDBFS, {}, APPDIR);
-      } catch (e) {
-        g.storage = false;
-        resolve();
-        return;
-      }
-      FS.syncfs(true, function (err) {
-        if (err) g.storage = false;
-        resolve();
+    var loaded = checkStored().then(function () {
+      return new Promise(function (resolve) {
+        try {
+          FS.mount(IDBFS, {}, APPDIR);
+        } catch (e) {
+          g.storage = false;
+          resolve();
+          return;
+        }
+        FS.syncfs(true, function (err) {
+          if (err) g.storage = false;
+          resolve();
+        });
       });
     });
     var resource = fetch('REVAZI.RSC').then(function (r) {
@@ -404,7 +586,13 @@ var GemPage = (function () {
       return r.arrayBuffer();
     });
     Promise.all([resource, loaded]).then(function (done) {
-      FS.writeFile(APPDIR + '/REVAZI.RSC', new Uint8Array(done[0]));
+      try {
+        FS.writeFile(APPDIR + '/REVAZI.RSC', new Uint8Array(done[0]));
+      } catch (e) {
+        // What the mount holds there is no file the page can replace.
+        fail('The resource file REVAZI.RSC cannot be written to the program\'s folder (' + e + ').');
+        return;
+      }
       try {
         g.stamp = snapshot();
       } catch (e) {
@@ -412,11 +600,17 @@ var GemPage = (function () {
       }
       listen();
       g.state = 'running';
-      say(g.storage ? 'Help (F11) lists the keys.'
-                    : 'The browser offers no storage here; the settings last until the page is closed.');
+      g.ready = g.storage ? 'Help (F11) lists the keys.'
+                          : 'The browser offers no storage here; the settings last until the page is closed.';
+      var told = [];
+      if (g.aside.length)
+        told.push('Stored files that were damaged or not the program\'s were set aside: ' +
+                  g.aside.join(', ') + '.');
+      if (g.notes.length) told.push('Stored ' + g.notes.join('; ') + '.');
+      say(told.length ? told.join(' ') + ' ' + g.ready : g.ready);
       removeRunDependency('gem-files');
     }, function (err) {
-      fail('The resource file REVAZI.RSC cannot be loaded (' + err.message + ').');
+      fail('The resource file REVAZI.RSC cannot be loaded (' + (err && err.message ? err.message : err) + ').');
     });
   }
 

@@ -1,0 +1,30 @@
+# Run by the browser build after the program is linked (cmake -P): writes the
+# page's worker (sw.js) with a digest of the page's files in its cache name,
+# and beside each file a .gz and a .br copy for servers that send them.
+#   -DDIR=   the page's folder     -DSRC=  host/machine/web
+find_program(GZIP gzip REQUIRED)
+find_program(BROTLI brotli)
+if(NOT BROTLI)
+  message(FATAL_ERROR "brotli is missing: it comes with the Debian package brotli (bootstrap.sh web)")
+endif()
+set(files index.html revazi.js revazi.wasm REVAZI.RSC manifest.webmanifest icon-192.png icon-512.png)
+set(digests "")
+foreach(f ${files})
+  file(SHA256 ${DIR}/${f} d)
+  string(APPEND digests "${d}")
+endforeach()
+string(SHA256 all "${digests}")
+string(SUBSTRING "${all}" 0 16 REVAZI_WEB_VERSION)
+configure_file(${SRC}/sw.js.in ${DIR}/sw.js @ONLY)
+foreach(f ${files} sw.js)
+  if(f MATCHES "\\.png$")
+    continue()  # compressed already
+  endif()
+  if(NOT EXISTS ${DIR}/${f}.br OR ${DIR}/${f} IS_NEWER_THAN ${DIR}/${f}.br)
+    execute_process(COMMAND ${GZIP} -9 -n -k -f ${DIR}/${f} RESULT_VARIABLE rc1)
+    execute_process(COMMAND ${BROTLI} -q 11 -k -f ${DIR}/${f} RESULT_VARIABLE rc2)
+    if(rc1 OR rc2)
+      message(FATAL_ERROR "compressing ${f} failed")
+    endif()
+  endif()
+endforeach()
