@@ -50,9 +50,20 @@ using Frame = std::vector<host::Rect>;
 bool recording = false;
 std::vector<Frame> frames;  // what the window took to present, frame by frame
 
+// The screen as the last present left it, and the pixels that each present
+// found changed since the one before, while recording.
+std::vector<uint8_t> last_screen;
+long changed_pixels = 0;
+
 // What the window's present takes, frame by frame, while recording.
 void note_frame(const host::Rect *rects, int n) {
-  if (recording && n > 0) frames.emplace_back(rects, rects + n);
+  if (!recording || n <= 0) return;
+  frames.emplace_back(rects, rects + n);
+  const host::Framebuffer &fb = host::framebuffer();
+  const size_t size = static_cast<size_t>(fb.width) * fb.height;
+  if (last_screen.size() == size)
+    for (size_t i = 0; i < size; ++i) changed_pixels += last_screen[i] != fb.pixels[i];
+  last_screen.assign(fb.pixels, fb.pixels + size);
 }
 
 constexpr short KEY_WAIT = 0x0635;  // the digit 5: wait one turn
@@ -178,6 +189,38 @@ void BM_window_turn(benchmark::State &state) {
   state.SetLabel("scale " + std::to_string(k) + ", CPU per turn: program / trivial SDL program");
 }
 
+// The pixels one turn presents in the window at scale 1, at a count of
+// pursuers (the argument), against the pixels that changed on the screen
+// from frame to frame (target: within 1.5 times).
+void BM_window_presented(benchmark::State &state) {
+  use_scale(1);
+  const int movers = static_cast<int>(state.range(0));
+  long presented = 0, changed = 0, turns = 0;
+  for (auto _ : state) {
+    bench::board_with(movers);
+    redraw(&geometry.work);
+    settle(50);
+    const host::Framebuffer &fb = host::framebuffer();
+    last_screen.assign(fb.pixels, fb.pixels + static_cast<size_t>(fb.width) * fb.height);
+    frames.clear();
+    changed_pixels = 0;
+    host::watch_damage(note_frame);
+    recording = true;
+    do_key(KEY_WAIT, 0);
+    settle(0);
+    recording = false;
+    for (const Frame &f : frames)
+      for (const host::Rect &r : f) presented += static_cast<long>(r.w) * r.h;
+    changed += changed_pixels;
+    turns++;
+    settle(100);
+  }
+  bench::Best best;
+  best.take(static_cast<double>(presented) / turns, static_cast<double>(changed) / turns);
+  bench::report_ratio(state, best, 1.5, std::to_string(movers) + " pursuers, pixels presented / changed a turn");
+  state.SetLabel(std::to_string(movers) + " pursuers, pixels presented / changed a turn");
+}
+
 void BM_window_resident_mb(benchmark::State &state) {
   long kb = 0;
   for (auto _ : state) kb = status_kb("VmRSS:");
@@ -225,6 +268,8 @@ extern "C" short __wrap_mt_evnt_multi(short type, short clicks, short which_butt
     benchmark::RegisterBenchmark("BM_window_turn", BM_window_turn)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
     if (picked != 1)
       benchmark::RegisterBenchmark("BM_window_turn", BM_window_turn)->Arg(picked)->Iterations(20)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_window_presented", BM_window_presented)
+        ->Arg(10)->Arg(50)->Arg(100)->Arg(150)->Iterations(10)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_window_resident_mb", BM_window_resident_mb)->Iterations(1);
     benchmark::RegisterBenchmark("BM_window_threads", BM_window_threads)->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();

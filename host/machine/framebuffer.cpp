@@ -4,9 +4,14 @@
 // Pens map to pixel values in hardware form (pen 0 all bits clear, pen 1 all
 // bits set, pens 2 .. pens-1 the values 1 .. pens-2), so that the writing
 // modes that work on pixel values (XOR, the logic operations of raster
-// copies) behave as on a GEM screen. The damage list holds at most kDamage
-// rectangles inside the screen; when it is full, a new area merges into the
-// rectangle it enlarges least.
+// copies) behave as on a GEM screen. The damage list holds at most
+// kDamageRects rectangles inside the screen, kept apart until they are
+// taken, so that what is presented grows with what was drawn: an area
+// inside one already listed adds nothing, one that overlaps another so much
+// that their union is no larger than both becomes that union, any other is
+// listed on its own; only when the list is full does a new area merge into
+// the rectangle it enlarges least. take_damage hands the list over in
+// batches as large as its caller's room.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -16,7 +21,7 @@
 namespace host {
 namespace {
 
-constexpr int kDamage = 32;
+constexpr int kDamage = kDamageRects;
 
 struct State {
   Framebuffer fb;
@@ -160,15 +165,12 @@ DamageWatcher damage_watcher = nullptr;
 void watch_damage(DamageWatcher watcher) { damage_watcher = watcher; }
 
 int take_damage(Rect *out, int max) {
-  int n = std::min({max, s.ndamage, kDamage});
-  std::copy(s.damage, s.damage + n, out);
-  if (n < s.ndamage) {  // the caller has less room: hand over one bounding box
-    Rect all = s.damage[0];
-    for (int i = 1; i < s.ndamage; ++i) all = unite(all, s.damage[i]);
-    if (max > 0) out[0] = all, n = 1;
-  }
-  s.ndamage = 0;
-  if (damage_watcher) damage_watcher(out, n);
+  const int n = std::max(0, std::min(max, s.ndamage));
+  // The last n go, so that what stays keeps its place.
+  std::copy(s.damage + s.ndamage - n, s.damage + s.ndamage, out);
+  s.ndamage -= n;
+  s.last = 0;
+  if (damage_watcher && n > 0) damage_watcher(out, n);
   return n;
 }
 

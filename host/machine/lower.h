@@ -41,8 +41,12 @@ uint8_t pen_inverse(int pen);
 struct Rect {
   int x, y, w, h;
 };
+// The most areas the damage list holds: a caller with room for as many takes
+// them all at once.
+constexpr int kDamageRects = 1024;
 // Takes the damaged areas gathered since the last call: at most max rects,
-// disjoint or not; returns their number and clears the list.
+// disjoint or not; returns their number and removes them from the list
+// (what is left waits for the next call: damage_pending() tells).
 int take_damage(Rect *out, int max);
 // Someone who looks at what take_damage hands over (a benchmark of the
 // window's presents); nullptr: nobody. Called after the list is taken.

@@ -39,7 +39,7 @@
 namespace host {
 namespace {
 
-constexpr int kRects = 64;
+constexpr int kRects = kDamageRects;
 
 const SdlLibrary *api = nullptr;  // loaded by start_video
 
@@ -283,7 +283,7 @@ void present_window() {
     s.format = surface->format->format;
     s.full = true;
   }
-  Rect rects[kRects];
+  static Rect rects[kRects];  // a present's areas, too many for the stack
   int n = take_damage(rects, kRects);
   const Framebuffer &fb = framebuffer();
   if (s.full) {
@@ -293,7 +293,7 @@ void present_window() {
   }
   if (n == 0) return;
   if (SDL_MUSTLOCK(surface)) api->LockSurface(surface);
-  SDL_Rect out[kRects];
+  static SDL_Rect out[kRects];
   for (int i = 0; i < n; ++i) {
     paint(surface, rects[i]);
     out[i] = SDL_Rect{s.off_x + rects[i].x * s.kx, s.off_y + rects[i].y * s.ky,

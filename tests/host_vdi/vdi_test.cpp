@@ -665,17 +665,85 @@ TEST_P(Vdi, DamageCoversWhatChanged) {
   ASSERT_EQ(host::take_damage(r, 8), 1);
   EXPECT_EQ(r[0].x, 0);
   EXPECT_EQ(r[0].w, 3);
-  // Many small areas are kept within the list's bound and cover all of them.
-  for (int i = 0; i < 40; ++i) host::damage(i, i, 1, 1);
-  int n = host::take_damage(r, 8);
-  ASSERT_GE(n, 1);
-  for (int i = 0; i < 40; ++i) {
-    bool in = false;
-    for (int k = 0; k < n; ++k)
-      in |= i >= r[k].x && i < r[k].x + r[k].w && i >= r[k].y && i < r[k].y + r[k].h;
-    EXPECT_TRUE(in) << i;
+  // Many small areas stay apart: each is handed over as it is, in batches
+  // as large as the caller's room, the rest waiting for the next call.
+  for (int i = 0; i < 40; ++i) host::damage(i % 8 * 8, i / 8 * 8, 1, 1);
+  std::vector<host::Rect> all;
+  for (int n; (n = host::take_damage(r, 8)) > 0;) {
+    EXPECT_LE(n, 8);
+    all.insert(all.end(), r, r + n);
+  }
+  EXPECT_FALSE(host::damage_pending());
+  ASSERT_EQ(all.size(), 40u);
+  for (const host::Rect &k : all) EXPECT_EQ(k.w * k.h, 1);
+}
+
+// Over random play on a board of cells, what the damage list hands over
+// covers every pixel that changed and costs what was drawn: the areas handed
+// over add up to at most 1.5 times the pixels the drawing calls' boxes cover
+// at every count of movers up to the list's bound (each mover repaints the
+// cell it leaves and the one it enters, and draws its piece there); with
+// far more boxes than the list holds, every change is still covered.
+class Damage : public HeadlessScreen<640, 400> {
+ protected:
+  void box(int pen, int x0, int y0, int x1, int y1) {
+    vsf_interior(vh, FIS_SOLID);
+    vsf_color(vh, static_cast<short>(pen));
+    short pxy[4] = {static_cast<short>(x0), static_cast<short>(y0), static_cast<short>(x1), static_cast<short>(y1)};
+    vr_recfl(vh, pxy);
+  }
+};
+
+TEST_P(Damage, CoversEveryChangeAndGrowsWithWhatMoved) {
+  const host::Framebuffer &fb = host::framebuffer();
+  static host::Rect r[host::kDamageRects];
+  uint32_t seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  const int pen = pens > 2 ? 2 : 1;
+  for (int movers : {1, 10, 50, 150, 400, 3000}) {
+    while (host::damage_pending()) host::take_damage(r, host::kDamageRects);
+    std::vector<uint8_t> before(fb.pixels, fb.pixels + fb.width * fb.height);
+    std::vector<uint8_t> drawn(before.size(), 0);
+    auto mark = [&](int x0, int y0, int x1, int y1) {
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) drawn[static_cast<size_t>(y) * fb.width + x] = 1;
+    };
+    for (int i = 0; i < movers; ++i) {
+      const int c = 1 + next(28), row = 1 + next(18), dc = next(3) - 1, dr = next(3) - 1;
+      const int x = 20 + 14 * c, y = 20 + 14 * row, nx = x + 14 * dc, ny = y + 14 * dr;
+      box(0, x, y, x + 13, y + 13);
+      box(0, nx, ny, nx + 13, ny + 13);
+      box(pen, nx + 3, ny + 1, nx + 10, ny + 12);
+      mark(x, y, x + 13, y + 13);
+      mark(nx, ny, nx + 13, ny + 13);
+    }
+    std::vector<uint8_t> shown(before.size(), 0);
+    long long handed = 0, covered = 0;
+    for (int n; (n = host::take_damage(r, host::kDamageRects)) > 0;)
+      for (int k = 0; k < n; ++k) {
+        handed += static_cast<long long>(r[k].w) * r[k].h;
+        for (int y = r[k].y; y < r[k].y + r[k].h; ++y) {
+          for (int x = r[k].x; x < r[k].x + r[k].w; ++x) shown[static_cast<size_t>(y) * fb.width + x] = 1;
+        }
+      }
+    for (size_t i = 0; i < before.size(); ++i) {
+      covered += drawn[i];
+      if (fb.pixels[i] != before[i]) {
+        ASSERT_TRUE(shown[i]) << movers << " movers: pixel " << i << " changed unseen";
+      }
+    }
+    if (movers <= 400) {
+      EXPECT_LE(static_cast<double>(handed), 1.5 * static_cast<double>(covered))
+          << movers << " movers: " << handed << " pixels handed over for " << covered << " drawn";
+    }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Planes, Damage, ::testing::Values(1, 8),
+                         [](const ::testing::TestParamInfo<int> &i) { return std::to_string(i.param) + "planes"; });
 
 TEST_P(Vdi, HandlesAndPointerCount) {
   short handles[40];

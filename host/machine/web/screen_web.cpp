@@ -27,7 +27,7 @@ int gemweb_take(int32_t *records, int max);
 namespace host {
 namespace {
 
-constexpr int kRects = 64;
+constexpr int kRects = kDamageRects;
 constexpr int kRecords = 32;
 
 // Input records of the page, six words each: kind and five arguments.
@@ -62,10 +62,10 @@ bool open_web(const Config &config, std::string *error) {
 
 void present_web() {
   if (!s.open) return;
-  Rect r[kRects];
+  static Rect r[kRects];  // a present's areas, too many for the stack
   int n = take_damage(r, kRects);
   if (n == 0) return;
-  int32_t words[4 * kRects];
+  static int32_t words[4 * kRects];
   for (int i = 0; i < n; ++i) {
     words[4 * i] = r[i].x;
     words[4 * i + 1] = r[i].y;
