@@ -37,6 +37,11 @@ struct State {
 std::atomic<int> requests{0};
 std::atomic<int> requests_at_boot{0};
 int pipe_fds[2] = {-1, -1};
+// Wake-up bytes written to the pipe and not yet read away: counted after
+// each write, so that a read is tried only when there is something to read
+// (an empty pipe's read is a failed call, and in the browser an exception
+// as well, at every wait).
+std::atomic<int> unread{0};
 
 void on_signal(int) { request_term(); }
 
@@ -107,15 +112,14 @@ void request_term() {
   if (n == 2) alarm(5);
   if (pipe_fds[1] >= 0) {
     char c = 1;
-    ssize_t w = write(pipe_fds[1], &c, 1);
-    (void)w;
+    if (write(pipe_fds[1], &c, 1) == 1) unread.fetch_add(1);
   }
 }
 
 int signal_fd() { return pipe_fds[0]; }
 
 void clear_wakeups() {
-  if (pipe_fds[0] >= 0) {
+  if (pipe_fds[0] >= 0 && unread.exchange(0) > 0) {
     char buf[64];
     while (read(pipe_fds[0], buf, sizeof buf) > 0) {
     }

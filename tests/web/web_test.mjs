@@ -331,10 +331,11 @@ describe('the page as a player meets it', () => {
     await own.close();
   });
 
-  test('on the real clock a turn\'s animation yields to the browser between its frames', async () => {
+  test('on the real clock a turn\'s animation yields to the browser between its frames', async (t) => {
     const page = await freshPage();
     assert.equal(await open(page, base, '?screen=1024x768x8&time=1000'), 'running');
     const presents = await page.evaluate(() => GemPage.presents);
+    const busy = await page.evaluate(() => [GemPage.busyMs, GemPage.presentMs]);
     // On the real clock the seed, and so the board, differs from run to run;
     // a step can be refused (the player on the edge), a wait never is.
     await page.keyboard.press('Digit5');
@@ -346,6 +347,11 @@ describe('the page as a player meets it', () => {
     assert.equal(midTurn, 1, 'the page never saw the program waiting on a timer');
     assert.equal(await page.evaluate(() => GemPage.whenIdle()), 'running');
     assert.ok(await page.evaluate(() => GemPage.presents) - presents >= 3, 'the turn showed no frames');
+    // What the turn cost the page's main thread (a figure, not a limit: the
+    // machine's load decides it): the program's time, and its presents'.
+    const [ms, presentMs] = await page.evaluate((b) => [GemPage.busyMs - b[0], GemPage.presentMs - b[1]], busy);
+    t.diagnostic(`a real-clock turn: ${ms.toFixed(1)} ms of the main thread in the program, ` +
+                 `${presentMs.toFixed(1)} ms of it in its presents`);
     await page.browserContext().close();
   });
 

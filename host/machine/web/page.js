@@ -7,8 +7,8 @@
 // (moves coalesce with a move at the tail; when full, the newest record is
 // dropped); a waiting program is woken by the first record or its timeout.
 // The program's folder (/revazi) is an IDBFS mount: loaded before the program
-// starts, written back after every wait at which a file in it has changed,
-// and once more when the program ends. What the browser has stored is
+// starts, written back whenever the program waits for input with a file in
+// it changed, and once more when the page is hidden or the program ends. What the browser has stored is
 // outside input: every stored entry is checked before the mount reads it,
 // and one that is damaged or foreign is moved to a database of its own
 // (ASIDE), so that it can neither stop the page nor be overwritten.
@@ -58,6 +58,7 @@ var GemPage = (function () {
     down: false, lshift: false, rshift: false,
     storage: true, stamp: '', syncing: false, again: false, syncs: 0,
     presents: 0, wakes: 0, firstFrameMs: -1, firstIdleMs: -1,
+    busyMs: 0, presentMs: 0,  // the main thread's time in the program, and in its presents
     errors: [], aside: [], notes: [], clicks: { t: -1e9, x: -99, y: -99, n: 0 }, pointer: -1,
   };
 
@@ -364,6 +365,7 @@ var GemPage = (function () {
   };
 
   g.present = function (heap, pixels, rects, n, hidden) {
+    var t0 = performance.now();
     var w = g.width, out = g.pixels32, pens = g.pens;
     for (var r = 0; r < n; r++) {
       var x = rects[4 * r], y = rects[4 * r + 1], rw = rects[4 * r + 2], rh = rects[4 * r + 3];
@@ -375,7 +377,7 @@ var GemPage = (function () {
     }
     g.canvas.style.cursor = hidden ? 'none' : 'default';
     if (g.presents++ === 0) g.firstFrameMs = performance.now();
-    g.persist(false);
+    g.presentMs += performance.now() - t0;
   };
 
   // ------------------------------------------------------------ waiting
@@ -395,12 +397,15 @@ var GemPage = (function () {
     if (g.timer) clearTimeout(g.timer);
     g.timer = 0;
     g.wakes++;
+    var t0 = performance.now();
     try {
       w();
     } catch (e) {
       // The program's end unwinds through here.
       if (e instanceof ExitStatus || e === 'unwind') return;
       throw e;
+    } finally {
+      g.busyMs += performance.now() - t0;
     }
   }
 
@@ -413,6 +418,9 @@ var GemPage = (function () {
     if (timeout >= 0) {
       g.timer = setTimeout(wake, timeout);
     } else {
+      // The program waits for the player: what it wrote is stored now (not
+      // at each frame of an animation, whose waits have a timeout).
+      g.persist(false);
       if (g.firstIdleMs < 0) g.firstIdleMs = performance.now();
       resolveIdle();
     }
