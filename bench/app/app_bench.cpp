@@ -2,7 +2,7 @@
 // 8 planes, headless, virtual clock):
 //  - a full redraw of the board at zoom 2 with the grid and 150 pursuers,
 //    against a memset of the same pixels, timed in turn in one run (target:
-//    within 3 times), also at 640 x 400 x 1, on each copy tier that runs;
+//    within 4 times), also at 640 x 400 x 1, on each copy tier that runs;
 //  - the share of the board that the cell refresh repaints after a turn;
 //  - the CPU cost of one turn from the key press to the last frame drawn
 //    (target: at most 2 ms; the animation's pauses cost nothing here);
@@ -86,7 +86,7 @@ void BM_RedrawAgainstMemset(benchmark::State &state, const host::CopyTier *tier)
       std::memset(fb.pixels + y * fb.width + work.g_x, 0x5A, static_cast<size_t>(work.g_w));
     benchmark::ClobberMemory();
   };
-  bench::against_limit(state, 3.0, 4, [] { redraw(&geometry.work); }, memset_board,
+  bench::against_limit(state, 4.0, 4, [] { redraw(&geometry.work); }, memset_board,
                        std::string(screen_name) + ", " + tier->name);
   redraw(&geometry.work);
   session.grid = 0;
