@@ -145,11 +145,12 @@ void replace_by_table(uint8_t *d, size_t stride, const uint16_t *row, int wdwidt
 }
 
 // vrt_cpyfm onto the screen in one writing mode, 16 pixels at a time, where
-// the copy tier in use has no kernel for the copy (copy_tiers.h). A wide
-// replace-mode copy is replace_by_table's. The modes other than XOR make a pixel's new value
-// from its old one and its bit alone, so a ragged end is one more 16 that
-// overlaps the last whole one: read and made before the row's other stores
-// (a read of bytes just stored stalls the processor), stored last. A span
+// the copy tier in use has no kernel for the copy (copy_tiers.h); a wide
+// replace-mode copy of many rows is replace_by_table's. The modes other
+// than XOR make a pixel's new value from its old one and its bit alone, so
+// a ragged end is one more 16 that overlaps the last whole one: read and
+// made before the row's other stores (a read of bytes just stored stalls
+// the processor), stored last. A span
 // under 16 is one 16 whose bits beyond the span are clear and whose bytes
 // beyond it keep their values, when the screen's row has room for it; XOR's
 // ragged end, and a short span at the screen's right edge, go through merge.

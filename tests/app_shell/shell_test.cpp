@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,7 @@ struct Depth {
   short planes;
   bool colour;
 };
+void PrintTo(const Depth &d, std::ostream *os) { *os << d.screen; }
 
 class StartUp : public testing::TestWithParam<Depth> {};
 
@@ -236,6 +238,7 @@ struct Registration {
   const char *aes;
   bool registered, shel_write, desk_menu;
 };
+void PrintTo(const Registration &r, std::ostream *os) { *os << "GEMHOST_AES=" << r.aes; }
 class StartUpAes : public testing::TestWithParam<Registration> {};
 TEST_P(StartUpAes, RegistersByTheAes) {
   const Registration r = GetParam();
@@ -416,6 +419,9 @@ struct KeyCase {
   short key, kstate;
   int dx, dy;     // the player's step; 99: no turn at all
 };
+void PrintTo(const KeyCase &k, std::ostream *os) {
+  *os << "key 0x" << std::hex << k.key << " kstate " << std::dec << k.kstate;
+}
 class Keys : public testing::TestWithParam<KeyCase> {};
 TEST_P(Keys, StepInTheirDirections) {
   const KeyCase k = GetParam();
@@ -452,6 +458,7 @@ struct CtrlCase {
   short key;
   bool quits;
 };
+void PrintTo(const CtrlCase &k, std::ostream *os) { *os << "key 0x" << std::hex << k.key << std::dec; }
 class CtrlKeys : public testing::TestWithParam<CtrlCase> {};
 TEST_P(CtrlKeys, OnlyQuitAndNew) {
   const CtrlCase k = GetParam();
@@ -550,6 +557,7 @@ struct MenuCase {
   int item;
   const char *what;
 };
+void PrintTo(const MenuCase &m, std::ostream *os) { *os << m.what; }
 class MenuCommands : public testing::TestWithParam<MenuCase> {};
 TEST_P(MenuCommands, RunTheirCommand) {
   const MenuCase m = GetParam();
@@ -892,6 +900,7 @@ struct AesKind {
   short kind;
   bool asked;
 };
+void PrintTo(const AesKind &a, std::ostream *os) { *os << "GEMHOST_AES=" << a.aes; }
 class WindowAes : public testing::TestWithParam<AesKind> {};
 TEST_P(WindowAes, IconifierWhereSupported) {
   const AesKind a = GetParam();

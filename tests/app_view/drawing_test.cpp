@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct Look {
   const char *screen;
   unsigned short zoom;
 };
+void PrintTo(const Look &l, std::ostream *os) { *os << l.screen << " zoom " << l.zoom; }
 
 class Drawing : public testing::TestWithParam<Look> {};
 

@@ -4,6 +4,7 @@
 // files are for a person to look at.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "app/revazi.h"
@@ -17,6 +18,7 @@ namespace {
 struct Screen {
   const char *name, *screen, *pixel;
 };
+void PrintTo(const Screen &s, std::ostream *os) { *os << s.name; }
 
 class Shots : public testing::TestWithParam<Screen> {};
 

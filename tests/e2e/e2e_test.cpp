@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -199,6 +200,7 @@ TEST(Start, ResourceWithAnUnusableWindowMenuEndsWithExit1) {
 struct Screen {
   const char *name, *screen, *pixel;
 };
+void PrintTo(const Screen &s, std::ostream *os) { *os << s.name; }
 class Boards : public testing::TestWithParam<Screen> {};
 TEST_P(Boards, OpenAndZoom) {
   const Screen s = GetParam();

@@ -7,6 +7,7 @@
 // board at once as the cell query does.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <set>
 #include <utility>
@@ -35,6 +36,7 @@ struct CellsCase {
   int rubble;  // cells of rubble at the end
   std::vector<CellIs> cells;
 };
+void PrintTo(const CellsCase &c, std::ostream *os) { *os << c.name; }
 
 // The player stands at (15, 10); a far pursuer at (0, 0) keeps the level
 // going where that matters (it steps to (1, 1), then (2, 2)).

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <set>
 #include <utility>
@@ -44,6 +45,7 @@ struct TurnCase {
   int n_moves;
   std::vector<CellIs> cells;
 };
+void PrintTo(const TurnCase &c, std::ostream *os) { *os << c.name; }
 
 // The player stands at (15, 10) unless told; a far pursuer at (0, 0), which
 // steps to (1, 1), keeps the level from being cleared where that matters.
@@ -157,6 +159,7 @@ struct RefusalCase {
   Action action;
   int dx, dy;
 };
+void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
 
 const RefusalCase refusal_cases[] = {
     {"off the left edge", {0, 5, {{20, 15}}, {}}, STEP, -1, 0},
