@@ -22,8 +22,7 @@ mergeInto(LibraryManager.library, {
   // framebuffer at pixels (one pen index a byte, stride width) into the
   // canvas; shows or hides the pointer.
   gemweb_present: function (pixels, rects, n, pointer_hidden) {
-    GemPage.present(HEAPU8, pixels, HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * n), n,
-                    pointer_hidden !== 0);
+    GemPage.present(HEAPU8, pixels, HEAP32, rects >> 2, n, pointer_hidden !== 0);
   },
 
   // Yields to the browser until an input record is waiting, or timeout_ms

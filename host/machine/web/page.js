@@ -58,7 +58,7 @@ var GemPage = (function () {
     down: false, lshift: false, rshift: false,
     storage: true, stamp: '', syncing: false, again: false, syncs: 0,
     presents: 0, wakes: 0, firstFrameMs: -1, firstIdleMs: -1,
-    busyMs: 0, presentMs: 0,  // the main thread's time in the program, and in its presents
+    busyMs: 0, presentMs: 0, hidden: null,  // the main thread's time in the program, and in its presents
     errors: [], aside: [], notes: [], clicks: { t: -1e9, x: -99, y: -99, n: 0 }, pointer: -1,
   };
 
@@ -364,18 +364,24 @@ var GemPage = (function () {
     return 0;
   };
 
-  g.present = function (heap, pixels, rects, n, hidden) {
+  // The n rectangles at words at.. of words (x, y, w, h each) of the
+  // framebuffer at pixels of heap, into the canvas; nothing is allocated.
+  g.present = function (heap, pixels, words, at, n, hidden) {
     var t0 = performance.now();
     var w = g.width, out = g.pixels32, pens = g.pens;
     for (var r = 0; r < n; r++) {
-      var x = rects[4 * r], y = rects[4 * r + 1], rw = rects[4 * r + 2], rh = rects[4 * r + 3];
+      var k = at + 4 * r;
+      var x = words[k], y = words[k + 1], rw = words[k + 2], rh = words[k + 3];
       for (var row = y; row < y + rh; row++) {
         var from = pixels + row * w + x, to = row * w + x, end = to + rw;
         while (to < end) out[to++] = pens[heap[from++]];
       }
       g.ctx.putImageData(g.image, 0, 0, x, y, rw, rh);
     }
-    g.canvas.style.cursor = hidden ? 'none' : 'default';
+    if (hidden !== g.hidden) {
+      g.hidden = hidden;
+      g.canvas.style.cursor = hidden ? 'none' : 'default';
+    }
     if (g.presents++ === 0) g.firstFrameMs = performance.now();
     g.presentMs += performance.now() - t0;
   };
