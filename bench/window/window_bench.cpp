@@ -50,8 +50,10 @@ using Frame = std::vector<host::Rect>;
 bool recording = false;
 std::vector<Frame> frames;  // what the window took to present, frame by frame
 
-// The screen as the last present left it, and the pixels that each present
-// found changed since the one before, while recording.
+// While counting changes (BM_window_presented alone: a whole screen's
+// comparison a frame would weigh on the timed turns): the screen as the last
+// present left it, and the pixels that each present found changed since.
+bool counting_changes = false;
 std::vector<uint8_t> last_screen;
 long changed_pixels = 0;
 
@@ -59,6 +61,7 @@ long changed_pixels = 0;
 void note_frame(const host::Rect *rects, int n) {
   if (!recording || n <= 0) return;
   frames.emplace_back(rects, rects + n);
+  if (!counting_changes) return;
   const host::Framebuffer &fb = host::framebuffer();
   const size_t size = static_cast<size_t>(fb.width) * fb.height;
   if (last_screen.size() == size)
@@ -205,10 +208,10 @@ void BM_window_presented(benchmark::State &state) {
     frames.clear();
     changed_pixels = 0;
     host::watch_damage(note_frame);
-    recording = true;
+    recording = counting_changes = true;
     do_key(KEY_WAIT, 0);
     settle(0);
-    recording = false;
+    recording = counting_changes = false;
     for (const Frame &f : frames)
       for (const host::Rect &r : f) presented += static_cast<long>(r.w) * r.h;
     changed += changed_pixels;
@@ -217,7 +220,7 @@ void BM_window_presented(benchmark::State &state) {
   }
   bench::Best best;
   best.take(static_cast<double>(presented) / turns, static_cast<double>(changed) / turns);
-  bench::report_ratio(state, best, 1.5, std::to_string(movers) + " pursuers, pixels presented / changed a turn");
+  bench::report_ratio(state, best, 1.5);
   state.SetLabel(std::to_string(movers) + " pursuers, pixels presented / changed a turn");
 }
 
