@@ -45,16 +45,33 @@ inline __m256i mask_shifted(const uint16_t *w, int o) {
   return _mm256_cmpeq_epi8(_mm256_and_si256(m, bit), bit);
 }
 
-// The byte masks of the 16 pixels from pixel x on (the words they touch
-// lie inside the copy).
-inline __m128i mask16(const uint16_t *row, int x) {
+// The n (1 to 16) pixels from pixel x on of a one-plane row, read from the
+// row's word that holds pixel x: pixel x + i in bit 15 - i, the bits of the
+// pixels past the span clear (those above bit 15 may be set, but not for
+// n = 16); reads only the words the pixels lie in. Made once for all the
+// rows of a copy.
+struct ShortBits {
+  int o;
+  bool two;
+  unsigned keep;
+  ShortBits(int x, int n) : o(x & 15), two((x & 15) + n > 16), keep(0xFFFF0000u >> n) {}
+  unsigned operator()(const uint16_t *word) const {
+    unsigned v = static_cast<unsigned>(word[0]) << o;
+    if (two) v |= word[1] >> (16 - o);
+    return v & keep;
+  }
+};
+
+// The byte masks of 16 pixels of bits (bit 15 the first), by one shuffle.
+inline __m128i masks16(unsigned bits) {
   const __m128i pick = _mm_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
   const __m128i bit = _mm_set1_epi64x(0x0102040810204080);
-  const uint16_t *w = row + (x >> 4);
-  const int o = x & 15;
-  const unsigned v = o ? (static_cast<unsigned>(w[0]) << o | w[1] >> (16 - o)) & 0xFFFF : w[0];
-  return _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), pick), bit), bit);
+  return _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)), pick), bit), bit);
 }
+
+// The byte masks of the 16 pixels from pixel x on (the words they touch
+// lie inside the copy).
+inline __m128i mask16(const uint16_t *row, int x) { return masks16(ShortBits(x, 16)(row + (x >> 4))); }
 
 // 32 (16) pixels at d through the mask m: the set bits take f, the clear
 // ones b (replace) or keep d's bytes (transparent).
@@ -101,38 +118,19 @@ void wide(uint8_t *d, size_t stride, const uint16_t *row, int wdwidth, int x, in
   }
 }
 
-// The n (1 to 16) pixels from pixel x on of a one-plane row, read from the
-// row's word that holds pixel x: pixel x + i in bit 15 - i, the bits of the
-// pixels past the span clear (those above bit 15 may be set); reads only
-// the words the pixels lie in. Made once for all the rows of a copy.
-struct ShortBits {
-  int o;
-  bool two;
-  unsigned keep;
-  ShortBits(int x, int n) : o(x & 15), two((x & 15) + n > 16), keep(0xFFFF0000u >> n) {}
-  unsigned operator()(const uint16_t *word) const {
-    unsigned v = static_cast<unsigned>(word[0]) << o;
-    if (two) v |= word[1] >> (16 - o);
-    return v & keep;
-  }
-};
-
 // A copy under 16 pixels wide, h rows of it: a row's bits (the ones past
 // the span clear) picked into 16 byte masks by one shuffle, the bytes past
 // the span left as they were. The screen's row has room for 16 bytes.
 template <int Mode>
 void narrow(uint8_t *d, size_t stride, const uint16_t *row, int wdwidth, int x, int w, int h, uint8_t fg,
             uint8_t bg) {
-  const __m128i pick = _mm_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i bit = _mm_set1_epi64x(0x0102040810204080);
   const __m128i f = _mm_set1_epi8(static_cast<char>(fg)), b = _mm_set1_epi8(static_cast<char>(bg));
   const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(w)),
                                         _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
   const ShortBits bits(x, w);
   row += x >> 4;
   for (int r = 0; r < h; ++r, d += stride, row += wdwidth) {
-    __m128i m = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(bits(row))), pick);
-    m = _mm_cmpeq_epi8(_mm_and_si128(m, bit), bit);
+    const __m128i m = masks16(bits(row));
     __m128i *at = reinterpret_cast<__m128i *>(d);
     const __m128i old = _mm_loadu_si128(at);
     if constexpr (Mode == kTrans) _mm_storeu_si128(at, _mm_blendv_epi8(old, f, m));
