@@ -542,6 +542,10 @@ describe('the page on a phone, offline, and over damaged storage', () => {
     assertFits(l, 'scale 3');
     assert.equal(l.scale, 2);
     assert.match(await page.evaluate(() => GemPage.message), /The scale 3 does not fit this window; the screen is shown at 2\./);
+    // Made room for it, the window shows the scale asked, and the note goes.
+    await page.setViewport({ width: 1920, height: 1230 });
+    await page.waitForFunction(() => GemPage.shown === 3);
+    assert.equal(await page.evaluate(() => GemPage.message), 'Help (F11) lists the keys.');
     await page.browserContext().close();
   });
 

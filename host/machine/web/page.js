@@ -58,7 +58,7 @@ var GemPage = (function () {
     down: false, lshift: false, rshift: false,
     storage: true, stamp: '', syncing: false, again: false, syncs: 0,
     presents: 0, wakes: 0, firstFrameMs: -1, firstIdleMs: -1,
-    busyMs: 0, presentMs: 0, hidden: null,  // the main thread's time in the program, and in its presents
+    busyMs: 0, presentMs: 0, hidden: null, scaleSaid: false,  // the main thread's time in the program, and in its presents
     errors: [], aside: [], notes: [], clicks: { t: -1e9, x: -99, y: -99, n: 0 }, pointer: -1,
   };
 
@@ -172,10 +172,10 @@ var GemPage = (function () {
           var cursor = event.target.result;
           if (!cursor) return;
           var key = cursor.key, v = cursor.value, why = '';
-          var name = typeof key === 'string' ? key.slice(APPDIR.length + 1) : '';
+          var inside = typeof key === 'string' && key.indexOf(APPDIR + '/') === 0;
+          var name = inside ? key.slice(APPDIR.length + 1) : '';
           var mode = v && typeof v === 'object' ? v.mode : undefined;
-          if (typeof key !== 'string' || (key !== APPDIR && (key.indexOf(APPDIR + '/') !== 0 ||
-              name === '' || name.indexOf('/') >= 0)))
+          if (typeof key !== 'string' || (key !== APPDIR && (!inside || name === '' || name.indexOf('/') >= 0)))
             why = 'not of the program\'s folder';
           else if (!v || typeof v !== 'object' || typeof mode !== 'number')
             why = 'no entry the page made';
@@ -184,7 +184,7 @@ var GemPage = (function () {
           else if (key !== APPDIR && !(ArrayBuffer.isView(v.contents) && !(v.contents instanceof DataView)))
             why = 'its contents are missing';
           if (why) {
-            bad.push({ key: key, value: v, why: why });
+            bad.push({ key: key, value: v, why: why, shown: inside && name ? name : String(key) });
             cursor.delete();
           } else if (!(v.timestamp instanceof Date) || isNaN(v.timestamp.getTime())) {
             v.timestamp = new Date();
@@ -200,10 +200,7 @@ var GemPage = (function () {
             resolve();
             return;
           }
-          bad.forEach(function (b) {
-            g.aside.push((typeof b.key === 'string' ? b.key.replace(APPDIR + '/', '') : String(b.key)) +
-                         ' (' + b.why + ')');
-          });
+          bad.forEach(function (b) { g.aside.push(b.shown + ' (' + b.why + ')'); });
           keepAside(idb, bad, resolve);
         };
         tx.onerror = function (e) {
@@ -332,7 +329,8 @@ var GemPage = (function () {
     g.canvas.style.height = (h * k / ratio) + 'px';
     g.shown = k;
     if (chosen[1]) say(chosen[1]);
-    else if (g.message.indexOf('The scale ') === 0) say(g.ready);
+    else if (g.scaleSaid) say(g.ready);
+    g.scaleSaid = chosen[1] !== '';
   }
 
   g.open = function (width, height, scale, shapeX, shapeY, palette) {
