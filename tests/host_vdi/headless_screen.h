@@ -1,7 +1,7 @@
 // A headless screen of Width x Height pixels with as many planes as the
 // test's parameter, booted for each test with a virtual workstation open on
 // it: vh is its handle, out what opening it answered, pens the pens of the
-// depth.
+// depth; solid fills a box in a pen and a writing mode.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +31,14 @@ class HeadlessScreen : public ::testing::TestWithParam<int> {
   void TearDown() override {
     v_clsvwk(vh);
     host::shutdown();
+  }
+  void solid(int pen, int x0, int y0, int x1, int y1, int mode = MD_REPLACE) {
+    vswr_mode(vh, static_cast<short>(mode));
+    vsf_interior(vh, FIS_SOLID);
+    vsf_color(vh, static_cast<short>(pen));
+    short p[4] = {static_cast<short>(x0), static_cast<short>(y0), static_cast<short>(x1),
+                  static_cast<short>(y1)};
+    vr_recfl(vh, p);
   }
 
   short vh = 0;

@@ -38,14 +38,6 @@ class Vdi : public HeadlessScreen<W, H> {
     for (int i = 0; i < W * H; ++i) n += host::framebuffer().pixels[i] == pen;
     return n;
   }
-  void solid(int pen, int x0, int y0, int x1, int y1, int mode = MD_REPLACE) {
-    vswr_mode(vh, static_cast<short>(mode));
-    vsf_interior(vh, FIS_SOLID);
-    vsf_color(vh, static_cast<short>(pen));
-    short p[4] = {static_cast<short>(x0), static_cast<short>(y0), static_cast<short>(x1),
-                  static_cast<short>(y1)};
-    vr_recfl(vh, p);
-  }
   int colour() const { return pens > 2 ? 2 : 1; }  // a pen that is neither white nor black where there is one
 };
 
@@ -684,15 +676,7 @@ TEST_P(Vdi, DamageCoversWhatChanged) {
 // at every count of movers up to the list's bound (each mover repaints the
 // cell it leaves and the one it enters, and draws its piece there); with
 // far more boxes than the list holds, every change is still covered.
-class Damage : public HeadlessScreen<640, 400> {
- protected:
-  void box(int pen, int x0, int y0, int x1, int y1) {
-    vsf_interior(vh, FIS_SOLID);
-    vsf_color(vh, static_cast<short>(pen));
-    short pxy[4] = {static_cast<short>(x0), static_cast<short>(y0), static_cast<short>(x1), static_cast<short>(y1)};
-    vr_recfl(vh, pxy);
-  }
-};
+class Damage : public HeadlessScreen<640, 400> {};
 
 TEST_P(Damage, CoversEveryChangeAndGrowsWithWhatMoved) {
   const host::Framebuffer &fb = host::framebuffer();
@@ -714,9 +698,9 @@ TEST_P(Damage, CoversEveryChangeAndGrowsWithWhatMoved) {
     for (int i = 0; i < movers; ++i) {
       const int c = 1 + next(28), row = 1 + next(18), dc = next(3) - 1, dr = next(3) - 1;
       const int x = 20 + 14 * c, y = 20 + 14 * row, nx = x + 14 * dc, ny = y + 14 * dr;
-      box(0, x, y, x + 13, y + 13);
-      box(0, nx, ny, nx + 13, ny + 13);
-      box(pen, nx + 3, ny + 1, nx + 10, ny + 12);
+      solid(0, x, y, x + 13, y + 13);
+      solid(0, nx, ny, nx + 13, ny + 13);
+      solid(pen, nx + 3, ny + 1, nx + 10, ny + 12);
       mark(x, y, x + 13, y + 13);
       mark(nx, ny, nx + 13, ny + 13);
     }
